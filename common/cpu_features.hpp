@@ -1,0 +1,46 @@
+// Run-time checks of the processor features that the vector builds need.
+// Header-only and free of vector code itself, so it can be compiled for the
+// baseline processor and called before anything else runs.
+#pragma once
+
+#include <cpuid.h>
+#include <cstdint>
+
+namespace quorix::cpu {
+
+namespace detail {
+struct Leaves {
+    unsigned l1_ecx = 0, l7_ebx = 0;
+    uint64_t xcr0 = 0;
+};
+
+inline Leaves read() {
+    Leaves r;
+    unsigned a, b, c, d;
+    if (__get_cpuid(1, &a, &b, &c, &d)) r.l1_ecx = c;
+    if (__get_cpuid_max(0, nullptr) >= 7) {
+        __cpuid_count(7, 0, a, b, c, d);
+        r.l7_ebx = b;
+    }
+    // XGETBV is only legal when the OS has turned on XSAVE (OSXSAVE).
+    if (r.l1_ecx & bit_OSXSAVE) {
+        uint32_t lo, hi;
+        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        r.xcr0 = (static_cast<uint64_t>(hi) << 32) | lo;
+    }
+    return r;
+}
+}  // namespace detail
+
+// AVX is usable only if the processor has it and the operating system saves
+// the XMM and YMM registers across context switches (XCR0 bits 1 and 2).
+inline bool has_avx() {
+    const detail::Leaves r = detail::read();
+    return (r.l1_ecx & bit_AVX) && (r.xcr0 & 0x6) == 0x6;
+}
+
+inline bool has_avx2() { return has_avx() && (detail::read().l7_ebx & bit_AVX2); }
+
+inline bool has_aesni() { return detail::read().l1_ecx & bit_AES; }
+
+}  // namespace quorix::cpu
