@@ -8,6 +8,7 @@
 
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "ref/quorix_ref_internal.hpp"
 
 namespace quorix::ref {
 namespace {
@@ -64,6 +65,8 @@ inline void mix4(Cell &a0, Cell &a1, Cell &a2, Cell &a3, const uint64_t reductio
     a3 = s ^ a3 ^ d3 ^ d0;
 }
 
+}  // namespace
+
 // One round of the permutation P: AES round on every cell, column mixing,
 // round constants into column 3, diagonal mixing.
 void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, uint64_t key_high, int index) {
@@ -86,6 +89,25 @@ void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, uint64_t key_high, in
 
     for (int i = 0; i < 16; ++i) st->cell[i] = cell128{t[i].lo, t[i].hi};
 }
+
+cell128 aesround(const cell128 &in, const cell128 &key) {
+    const uint32_t k[4] = {static_cast<uint32_t>(key.low), static_cast<uint32_t>(key.low >> 32),
+                           static_cast<uint32_t>(key.high), static_cast<uint32_t>(key.high >> 32)};
+    const Cell out = aesround(Cell{in.low, in.high}, k);
+    return {out.lo, out.hi};
+}
+
+cell128 gf128_mul_alpha_aa_MC4_st(const cell128 &c) {
+    const Cell d = gf128_mul_alpha(Cell{c.low, c.high}, reduction_table_1_MC4);
+    return {d.lo, d.hi};
+}
+
+cell128 gf128_mul_alpha_aa_MD4_st(const cell128 &c) {
+    const Cell d = gf128_mul_alpha(Cell{c.low, c.high}, reduction_table_1_MD4);
+    return {d.lo, d.hi};
+}
+
+namespace {
 
 struct RefPolicy {
     using State = state_4x4 *;

@@ -1,0 +1,151 @@
+// The reference implementation's cell arithmetic and round against their
+// definitions, and the CryptHash entry point.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "common/quorix_tables.hpp"
+#include "ref/quorix_ref_internal.hpp"
+#include "tests/fips197_vectors.hpp"
+#include "tests/test_support.hpp"
+
+namespace quorix::test {
+namespace {
+
+cell128 cell_from_bytes(const uint8_t b[16]) {
+    cell128 c;
+    std::memcpy(&c, b, 16);
+    return c;
+}
+
+bool operator==(const cell128 &a, const cell128 &b) { return a.low == b.low && a.high == b.high; }
+std::ostream &operator<<(std::ostream &os, const cell128 &c) {
+    return os << std::hex << "{low 0x" << c.low << ", high 0x" << c.high << "}" << std::dec;
+}
+cell128 operator^(const cell128 &a, const cell128 &b) { return {a.low ^ b.low, a.high ^ b.high}; }
+
+TEST(ReferenceAesRound, Fips197AppendixBRounds1To9) {
+    for (int r = 1; r <= 9; ++r) {
+        EXPECT_EQ(ref::aesround(cell_from_bytes(kFipsRoundStart[r]), cell_from_bytes(kFipsRoundKey[r])),
+                  cell_from_bytes(kFipsRoundStart[r + 1]))
+            << "round " << r;
+    }
+}
+
+TEST(ReferenceAesRound, ZeroCellAndKeyPlacement) {
+    const cell128 zero{0, 0};
+    EXPECT_EQ(ref::aesround(zero, zero), (cell128{0x6363636363636363, 0x6363636363636363}));
+    EXPECT_EQ(ref::aesround(zero, cell128{3, 0}), (cell128{0x6363636363636360, 0x6363636363636363}));
+    // The key is added last, each of its bytes onto the same output byte.
+    const Bytes r = random_bytes(64, 5);
+    for (int i = 0; i < 2; ++i) {
+        const cell128 x = cell_from_bytes(&r[32 * i]), k = cell_from_bytes(&r[32 * i + 16]);
+        EXPECT_EQ(ref::aesround(x, k), ref::aesround(x, zero) ^ k);
+    }
+}
+
+struct DoublingCase {
+    cell128 in, mc4, md4;
+};
+
+TEST(ReferenceDoubling, EdgeCells) {
+    const DoublingCase cases[] = {
+        {{0, 0x8000000000000000}, {0x87, 0}, {0x20008005, 0}},            // bit 127: reduce only
+        {{0x8000000000000000, 0}, {0, 1}, {0, 1}},                        // bit 63: carry only
+        {{~0ull, ~0ull}, {0xffffffffffffff79, ~0ull}, {0xffffffffdfff7ffb, ~0ull}},
+        {{1, 0}, {2, 0}, {2, 0}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ref::gf128_mul_alpha_aa_MC4_st(c.in), c.mc4) << c.in;
+        EXPECT_EQ(ref::gf128_mul_alpha_aa_MD4_st(c.in), c.md4) << c.in;
+    }
+}
+
+state_4x4 iv_state() {
+    state_4x4 s;
+    std::memcpy(&s, Quorix_IV, sizeof s);
+    return s;
+}
+
+TEST(ReferenceRound, OneRoundOnInitialValue) {
+    const uint64_t expected[16][2] = {
+        {0x4e88d5ad4b025e4f, 0xb23a0924230c1fd8}, {0xa50a15840b9777ca, 0x9821ab30d09f4dfc},
+        {0x0a8e2f8e3814a372, 0x212b57c2a50d1ef8}, {0xac3fe232e29334d5, 0x5dab61f4b9c984e3},
+        {0x0db3ac6d16abccb8, 0xb393968888273288}, {0x3404d7c2907e5adc, 0xdb5db1d03e3680a7},
+        {0xd02852ad2e2dc6a4, 0x068e0284b532ecd2}, {0x096a4ffaab919e23, 0x237f578ab280e8f7},
+        {0x03f254638c870f51, 0xd8792559319b7738}, {0x7ee18e4776ae2bfd, 0xc16c85cfa8bcfa9f},
+        {0x912855f23f741d72, 0x9a18103f70b76783}, {0xa1dcf9b054fa20e5, 0x1f42b69f011f4a09},
+        {0x32bbacf53223d7a6, 0x2cdcc639d68bd347}, {0x85c7a3491e32da92, 0xbb2f4e81e09034f8},
+        {0x5c878808ee2b2ea3, 0x1824722744d6e6b2}, {0xdbde944d562a839f, 0x5d21ad8598d0757e},
+    };
+    state_4x4 s = iv_state();
+    ref::permutation_p_4x4_st(&s, 0, 0, 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(s.cell[i], (cell128{expected[i][0], expected[i][1]})) << "cell " << i;
+}
+
+// Everything after the AES step is linear, so two rounds that differ only in
+// the round index differ by the diagonal mixing of the constants' difference
+// in cells 7, 11 and 15.  Computing that mixing from the matrix definition
+// pins where (and before which step) the constants go.
+TEST(ReferenceRound, RoundIndexSelectsConstantTriple) {
+    const int diagonals[4][4] = {{0, 5, 10, 15}, {1, 6, 11, 12}, {2, 7, 8, 13}, {3, 4, 9, 14}};
+    const int coeff[4][4] = {{2, 3, 1, 1}, {1, 2, 3, 1}, {1, 1, 2, 3}, {3, 1, 1, 2}};
+    auto times = [](int k, const cell128 &v) {
+        const cell128 d = ref::gf128_mul_alpha_aa_MD4_st(v);
+        return k == 1 ? v : k == 2 ? d : d ^ v;
+    };
+    for (int index : {1, 7, 14}) {
+        state_4x4 delta{};
+        delta.cell[7].low = Fibonacci_4x4[3 * index] ^ Fibonacci_4x4[0];
+        delta.cell[11].low = Fibonacci_4x4[3 * index + 1] ^ Fibonacci_4x4[1];
+        delta.cell[15].low = Fibonacci_4x4[3 * index + 2] ^ Fibonacci_4x4[2];
+        state_4x4 mixed{};
+        for (const auto &d : diagonals)
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 4; ++col)
+                    mixed.cell[d[row]] = mixed.cell[d[row]] ^ times(coeff[row][col], delta.cell[d[col]]);
+
+        state_4x4 a = iv_state(), b = iv_state();
+        ref::permutation_p_4x4_st(&a, 4, 0, 0);
+        ref::permutation_p_4x4_st(&b, 4, 0, index);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(a.cell[i] ^ b.cell[i], mixed.cell[i]) << index << "/" << i;
+    }
+    EXPECT_EQ(Fibonacci_4x4[42], 433494437u);
+    EXPECT_EQ(Fibonacci_4x4[43], 701408733u);
+    EXPECT_EQ(Fibonacci_4x4[44], 1134903170u);
+}
+
+TEST(ReferenceRound, HighKeyWordReachesEveryCell) {
+    state_4x4 a = iv_state(), b = iv_state();
+    ref::permutation_p_4x4_st(&a, 0, 0, 0);
+    ref::permutation_p_4x4_st(&b, 0, 1, 0);
+    for (int i = 0; i < 16; ++i) EXPECT_FALSE(a.cell[i] == b.cell[i]) << i;
+}
+
+TEST(CryptHashApi, DispatchesOnlyTheSupportedLength) {
+    const uint8_t msg[3] = {'a', 'b', 'c'};
+    uint8_t want[96], got[96];
+    ASSERT_EQ(ref::crypt_hash_768(msg, 24, want), 0);
+    ASSERT_EQ(CryptHash(768, msg, 24, got), 0);
+    EXPECT_EQ(std::memcmp(want, got, 96), 0);
+    for (int bits : {0, 256, 512, 767, 769, -768, INT_MAX, INT_MIN}) {
+        uint8_t d[96];
+        std::memset(d, 0xEE, sizeof d);
+        EXPECT_EQ(CryptHash(bits, msg, 24, d), -1) << bits;
+        for (uint8_t b : d) ASSERT_EQ(b, 0xEE) << bits;
+    }
+}
+
+TEST(CryptHashApi, HugeLengthsFailWithoutWriting) {
+    for (uint64_t bits : {UINT64_MAX, UINT64_MAX - 7, UINT64_MAX - 8}) {
+        uint8_t d[96];
+        std::memset(d, 0xEE, sizeof d);
+        EXPECT_EQ(CryptHash(768, nullptr, bits, d), -1) << bits;
+        for (uint8_t b : d) ASSERT_EQ(b, 0xEE) << bits;
+    }
+}
+
+}  // namespace
+}  // namespace quorix::test

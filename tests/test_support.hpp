@@ -1,0 +1,129 @@
+// Helpers shared by the unit tests: hex conversion, the known-answer file
+// reader, a deterministic non-periodic byte source, and the table of
+// implementations that the parameterised tests run against.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/cpu_features.hpp"
+#include "common/quorix_impl.hpp"
+
+namespace quorix::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes from_hex(const std::string &hex) {
+    if (hex.size() % 2 != 0) throw std::invalid_argument("odd hex length: " + hex);
+    Bytes out(hex.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    return out;
+}
+
+inline std::string to_hex(const uint8_t *p, std::size_t n) {
+    std::string s;
+    char b[3];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", p[i]);
+        s += b;
+    }
+    return s;
+}
+inline std::string to_hex(const Bytes &v) { return to_hex(v.data(), v.size()); }
+
+// Deterministic bytes without the 256-byte period of the tools' test pattern
+// (xorshift64*), so that block-aligned repetitions cannot hide a fault.
+inline Bytes random_bytes(std::size_t n, uint64_t seed) {
+    Bytes out(n);
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (auto &b : out) {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        b = static_cast<uint8_t>((x * 0x2545F4914F6CDD1Dull) >> 56);
+    }
+    return out;
+}
+
+// One record of a known-answer file: "Msg_Len", "Msg", "Dst_Len", "Dst".
+struct KnownAnswer {
+    std::string note;  // the comment above the record
+    uint64_t bits = 0;
+    Bytes message;
+    Bytes digest;
+};
+
+// Reads blank-line-separated records; '#' lines are comments.  Any attribute
+// the reader does not know, or a record missing one, is an error, so a typo
+// in a vector file cannot pass silently.
+inline std::vector<KnownAnswer> read_known_answers(const std::string &path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::vector<KnownAnswer> out;
+    std::map<std::string, std::string> rec;
+    std::string note, line;
+    auto flush = [&] {
+        if (rec.empty()) return;
+        for (const char *key : {"Msg_Len", "Msg", "Dst_Len", "Dst"})
+            if (!rec.count(key)) throw std::runtime_error(path + ": record without " + key);
+        if (rec.size() != 4) throw std::runtime_error(path + ": unknown attribute in record");
+        if (rec["Dst_Len"] != "768") throw std::runtime_error(path + ": Dst_Len is not 768");
+        KnownAnswer ka{note, std::stoull(rec["Msg_Len"]), from_hex(rec["Msg"]), from_hex(rec["Dst"])};
+        if (ka.message.size() != ka.bits / 8 + (ka.bits % 8 != 0) || ka.digest.size() != 96)
+            throw std::runtime_error(path + ": wrong field length in record " + rec["Msg_Len"]);
+        out.push_back(ka);
+        rec.clear();
+        note.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            flush();
+        } else if (line[0] == '#') {
+            note = line.substr(1);
+        } else {
+            const auto eq = line.find(" = ");
+            const auto key = line.substr(0, line.find(' '));
+            rec[key] = eq == std::string::npos ? std::string() : line.substr(eq + 3);
+        }
+    }
+    flush();
+    return out;
+}
+
+inline std::string data_path(const std::string &name) {
+    return std::string(QUORIX_TEST_DATA_DIR) + "/" + name;
+}
+
+// The implementations linked into the test binary, side by side.
+struct Implementation {
+    const char *name;
+    int (*crypt_hash_768)(const uint8_t *, uint64_t, uint8_t *);
+    void (*quorix_768)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
+    bool (*available)();
+    const char *unavailable_reason;
+};
+
+inline bool always() { return true; }
+inline bool aesni_available() { return cpu::has_aesni() && cpu::has_avx(); }
+
+inline const std::vector<Implementation> &implementations() {
+    static const std::vector<Implementation> table = {
+        {"ref", ref::crypt_hash_768, ref::quorix_768, always, ""},
+#ifdef QUORIX_HAVE_split
+        {"split", split::crypt_hash_768, split::quorix_768, always, ""},
+#endif
+#ifdef QUORIX_HAVE_aesni
+        {"aesni", aesni::crypt_hash_768, aesni::quorix_768, aesni_available,
+         "this processor lacks AES-NI or AVX (or the OS has not enabled AVX)"},
+#endif
+    };
+    return table;
+}
+
+}  // namespace quorix::test
