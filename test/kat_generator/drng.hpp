@@ -1,0 +1,36 @@
+// Deterministic random bit generator of the KAT messages: an SM3 Hash_DRBG
+// (NIST SP 800-90A Hash_DRBG with SM3, seedlen 440 bits) reduced to
+// instantiation and generation.  The same seed always yields the same bit
+// stream, which is what makes the KAT files reproducible.
+//
+// Bit order: bit i of the output is bit 7 - (i mod 8) of byte floor(i / 8),
+// most significant bit first, as for the hash's messages.
+#pragma once
+
+#include <stdint.h>
+
+extern "C" {
+
+// Generator state: three 440-bit unsigned integers, each stored big-endian
+// (byte 0 most significant).  A plain value without pointers, owned by its
+// user; all zero means "not instantiated".
+typedef struct SM3_DRNG_State {
+    uint8_t V[55];
+    uint8_t C[55];
+    uint8_t reseed_counter[55];
+} SM3_DRNG_State;
+
+// Instantiates `state` from the `seed_len` bytes of `seed` (the whole seed
+// material: no nonce, no personalisation string).  Returns 0, or -2 after
+// printing an error message when a working buffer cannot be allocated; the
+// state is then all zero.
+int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len);
+
+// Writes the next `nbits` bits of the stream to `output` (ceil(nbits / 8)
+// bytes; the bits of the last byte beyond the request are cleared, later
+// bytes are not touched) and advances the state, also when nbits is 0.
+// Any request size is served in one call.  Always returns 0.
+int get_random_number(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits);
+}
+
+static_assert(sizeof(SM3_DRNG_State) == 165, "the state is three 55-byte integers");

@@ -1,0 +1,98 @@
+// Entry of the KAT generator: runs the suites selected by QUORIX_KAT_TESTS
+// and turns their results into the exit status (0 all selected suites wrote
+// their files, 1 one of them failed; the later ones do not run).
+//
+// The selection is a free-form string: a suite runs when its name occurs in
+// it (case-sensitive), always in table order and at most once.  Unset means
+// every suite; an empty value selects none.
+#include "test/kat_generator/kat_main.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "test/kat_generator/KAT_CryptHash.hpp"
+
+namespace {
+
+struct SuiteEntry {
+    const char *name;
+    int (*generate)(void);
+};
+
+constexpr SuiteEntry kSuites[] = {
+    {"KAT_2_12", gen_KAT_2_12},
+    {"KAT_2_23", gen_KAT_2_23},
+    {"KAT_2_33", gen_KAT_2_33},
+    {"KAT_Loop", gen_KAT_Loop},
+};
+
+constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
+
+}  // namespace
+
+int main() {
+    const char *selection = std::getenv("QUORIX_KAT_TESTS");
+    if (selection == nullptr) selection = kDefaultSelection;
+    for (const SuiteEntry &suite : kSuites)
+        if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) return 1;
+    return 0;
+}
+
+#ifdef QUORIX_KAT_ARCHIVE_ENTRY
+namespace {
+
+// One line of progress, rewritten in place by the carriage return: a bar of
+// 50 characters, a percentage and the step about to run.  Only the first
+// five calls of the process print (four suites and the final SUCCESS).
+void progress_bar(const char *name) {
+    static int number = 0;
+    static char ProgressBar[51];
+    if (number > 4) return;
+    std::memset(ProgressBar, 0, sizeof ProgressBar);
+    std::memset(ProgressBar, '#', static_cast<std::size_t>(25 * number / 2));
+    std::printf("[%-50s] [%3d%%]  ", ProgressBar, 25 * number);
+    if (number <= 3) {
+        std::printf("Doing:\"%s\"   \r", name);
+    } else {
+        std::printf("SUCCESS!           \r");
+    }
+    ++number;
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+extern "C" int archive_original_main(void) {
+    const std::clock_t start = std::clock();
+    // The instance name becomes part of file names: letters, digits, '-', '_'.
+    for (const char *c = kKatInstanceName; *c != '\0'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '-' && *c != '_') {
+            std::fputs(
+                "ERROR: Invalid algorithm instance name. Only letters, numbers, '-' or '_' are "
+                "permitted.\n",
+                stderr);
+            return -4;
+        }
+    }
+    for (const SuiteEntry &suite : kSuites) {
+        progress_bar(suite.name);
+        const int result = suite.generate();
+        if (result != 0) return result;
+    }
+    const std::clock_t end = std::clock();
+    const double seconds = static_cast<double>(end - start) / CLOCKS_PER_SEC;
+    progress_bar("");
+    std::printf("\nFiles have been saved in the 'output' folder within the working directory.");
+    std::printf("\nTotal duration: %.0lf s\n", seconds);
+    return 0;
+}
+
+#ifdef QUORIX_KAT_TEST_HOOKS
+#include "test/kat_generator/kat_test_hooks.hpp"
+
+void quorix::kat_test::progress_bar(const char *name) { ::progress_bar(name); }
+#endif
+#endif  // QUORIX_KAT_ARCHIVE_ENTRY

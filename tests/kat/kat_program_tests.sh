@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# Program-level checks of the KAT generator.  Each mode runs the program in a
+# scratch folder of its own (removed and made anew) and checks the files, the
+# standard error and the exit status.
+#   kat_program_tests.sh expected    <kat program> <folder> <selection>
+#       writes the selected files and checks their contents
+#   kat_program_tests.sh same_as_ref <kat program> <folder> <selection> <ref folder>
+#       writes the selected files and compares them with kat_ref's
+#   kat_program_tests.sh driver      <kat program> <folder> <ref folder with KAT_2_12 and KAT_2_23>
+#       selection rules, failures and their messages
+#   kat_program_tests.sh archive_entry <nm> <impl>=<program>...
+#       the full-run entry is in kat_ref only; file-local helpers are hidden
+# Exit 0 on success, 1 on failure, 77 when the program cannot run here.
+set -uo pipefail
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+source_path=test/kat_generator/KAT_CryptHash.c
+file_message() { printf '\nERROR: Generate "%s" failed at %s, line %d. \n' "$1" "$source_path" "$2"; }
+
+# run <program> <selection|-unset-> : runs in the current folder, leaves
+# out.txt, err.txt and the status in $rc.
+run() {
+  local prog=$1 selection=$2
+  if [ "$selection" = "-unset-" ]; then
+    env -u QUORIX_KAT_TESTS "$prog" >out.txt 2>err.txt
+  else
+    QUORIX_KAT_TESTS="$selection" "$prog" >out.txt 2>err.txt
+  fi
+  rc=$?
+}
+
+fresh_folder() {
+  rm -rf "$1" && mkdir -p "$1" && cd "$1" || fail "cannot make $1"
+}
+
+expect_clean_success() {
+  [ $rc -eq 0 ] || fail "exit status $rc, expected 0; standard error: $(head -c 300 err.txt)"
+  [ -s err.txt ] && fail "standard error not empty: $(head -c 300 err.txt)"
+  [ -s out.txt ] && fail "standard output not empty: $(head -c 300 out.txt)"
+  return 0
+}
+
+# ---------------------------------------------------------------------------
+# Contents of the files
+
+check_2_12() {
+  local f=output/KAT_2_12_Quorix_768.txt
+  # Every record: the length line, the message in exactly ceil(i/8) bytes
+  # with the bits beyond the length cleared, the digest part, an empty line.
+  awk '
+    function hexval(c) { return index("0123456789ABCDEF", c) - 1 }
+    function bad(why) { printf "record %d (line %d): %s: %s\n", r, NR, why, substr($0, 1, 80); err = 1; exit 1 }
+    { r = int((NR - 1) / 5); k = (NR - 1) % 5 }
+    k == 0 && $0 != "Msg_Len = " r { bad("length line") }
+    k == 1 {
+      want = 2 * int((r + 7) / 8)
+      if (substr($0, 1, 6) != "Msg = " || length($0) != 6 + want) bad("message line length")
+      hex = substr($0, 7)
+      if (hex ~ /[^0-9A-F]/) bad("not upper-case hex")
+      if (r % 8 != 0) {
+        last = hexval(substr(hex, want - 1, 1)) * 16 + hexval(substr(hex, want, 1))
+        if (last % (2 ^ (8 - r % 8)) != 0) bad("bits beyond the length not cleared")
+      }
+    }
+    k == 2 && $0 != "Dst_Len = 768" { bad("digest length line") }
+    k == 3 && (substr($0, 1, 6) != "Dst = " || length($0) != 198 || substr($0, 7) ~ /[^0-9A-F]/) { bad("digest line") }
+    k == 4 && $0 != "" { bad("record not closed by an empty line") }
+    END { if (!err && NR != 5 * 4097) { printf "%d lines, expected %d (4097 records)\n", NR, 5 * 4097; exit 1 } }
+  ' "$f" || fail "$f has not the record format"
+  [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\n\n' ] || fail "$f does not end with an empty line"
+
+  # The first message lines (the generator's known stream).
+  local expected
+  expected=$(
+    cat <<'EOF'
+0 Msg = 
+1 Msg = 80
+2 Msg = 40
+3 Msg = A0
+4 Msg = 90
+5 Msg = C0
+6 Msg = A8
+7 Msg = 50
+8 Msg = 3D
+9 Msg = 0E00
+16 Msg = 408D
+17 Msg = 7A8B80
+24 Msg = 8D9217
+32 Msg = 41BDB6A0
+40 Msg = 10D08E46D5
+256 Msg = 337FD41BACAC3478A22117A1E217646248AEE11C80F2B497F180F97B3F3FFA4B
+EOF
+  )
+  local got
+  got=$(awk 'NR % 5 == 2 { r = (NR - 2) / 5; if (r <= 9 || r == 16 || r == 17 || r == 24 || r == 32 || r == 40 || r == 256) print r " " $0 }' "$f")
+  [ "$got" = "$expected" ] || fail "first message lines of $f differ:
+$(diff <(echo "$expected") <(echo "$got"))"
+  # The empty message hashes to the known digest of the empty message.
+  [ "$(sed -n 4p "$f")" = "Dst = 0940355EE94120C571C3D7E790796CEFABEC20CED84A19CE323F91EC4E65774F4B3D1E3B3CC2C6A89F8B47D1846FE7A37FB7D5BDC623E03BBD95BA94AEBC4524C69C3F4DA0A0897E25760C95865849E620F1CC2C950DA9FC043D76F4FD776BD5" ] ||
+    fail "digest of the empty message in $f: $(sed -n 4p "$f")"
+  echo "KAT_2_12: 4097 records, first messages as expected"
+}
+
+# check_large <file> <length> <seed text> <random excerpt>
+check_large() {
+  local f=$1 len=$2 seed=$3 excerpt=$4 seed_hex=""
+  for _ in 1 2 3 4 5 6 7 8; do seed_hex+=$(printf '%s' "$seed" | od -An -tx1 | tr -d ' \n' | tr a-f A-F); done
+  local expected
+  expected=$(
+    printf 'Msg_Len = %s\nMsg_Seed = \nMsg_Exp = 0000000000000000 .... 0000000000000000\nDst_Len = 768\nDST\n\n' "$len"
+    printf 'Msg_Len = %s\nMsg_Seed = \nMsg_Exp = FFFFFFFFFFFFFFFF .... FFFFFFFFFFFFFFFF\nDst_Len = 768\nDST\n\n' "$len"
+    printf 'Msg_Len = %s\nMsg_Seed = %s\nMsg_Exp = %s\nDst_Len = 768\nDST\n\n' "$len" "$seed_hex" "$excerpt"
+  )
+  local got
+  got=$(sed -E 's/^Dst = [0-9A-F]{192}$/DST/' "$f")
+  [ "$got" = "$expected" ] || fail "$f differs:
+$(diff <(echo "$expected") <(echo "$got") | head -20)"
+  [ "$(wc -l <"$f")" -eq 18 ] || fail "$f: $(wc -l <"$f") lines, expected 18"
+  echo "$(basename "$f"): three records as expected"
+}
+
+check_loop() {
+  local f=output/KAT_Loop_Quorix_768.txt
+  [ "$(wc -l <"$f")" -eq 5 ] || fail "$f: $(wc -l <"$f") lines, expected 5 (one record)"
+  [ "$(sed -n 1p "$f")" = "Msg_Len = 8192" ] || fail "$f: length line $(sed -n 1p "$f")"
+  sed -n 2p "$f" | grep -Eq '^Msg = 2D911820A8ED087902CCFEEAD2C91785[0-9A-F]{1984}E7A807DBC461377D$' ||
+    fail "$f: message line $(sed -n 2p "$f" | cut -c1-60)..."
+  [ "$(sed -n 3p "$f")" = "Dst_Len = 768" ] || fail "$f: digest length line"
+  sed -n 4p "$f" | grep -Eq '^Dst = [0-9A-F]{192}$' || fail "$f: digest line"
+  [ -z "$(sed -n 5p "$f")" ] || fail "$f: record not closed by an empty line"
+  echo "KAT_Loop: one record as expected"
+}
+
+# ---------------------------------------------------------------------------
+
+mode=$1
+shift
+case $mode in
+expected)
+  prog=$1 dir=$2 selection=$3
+  fresh_folder "$dir"
+  run "$prog" "$selection"
+  expect_clean_success
+  want=""
+  for s in KAT_2_12 KAT_2_23 KAT_2_33 KAT_Loop; do
+    case $selection in *"$s"*) want+="${s}_Quorix_768.txt " ;; esac
+  done
+  [ "$(ls output | tr '\n' ' ')" = "$want" ] || fail "files $(ls output | tr '\n' ' '), expected $want"
+  case $selection in *KAT_2_12*) check_2_12 ;; esac
+  case $selection in *KAT_2_23*) check_large output/KAT_2_23_Quorix_768.txt 8388608 KAT_2_23 \
+    "B6E2C825BE0E7D79 .... 70B7D148BC6FCCEC" ;; esac
+  case $selection in *KAT_2_33*) check_large output/KAT_2_33_Quorix_768.txt 8589934592 KAT_2_33 \
+    "AE6416F9B6D4C97A .... 31B80BC6E737A914" ;; esac
+  case $selection in *KAT_Loop*) check_loop ;; esac
+  ;;
+
+same_as_ref)
+  prog=$1 dir=$2 selection=$3 ref=$4
+  fresh_folder "$dir"
+  run "$prog" "$selection"
+  if [ $rc -ne 0 ] && grep -q "lacks" err.txt; then
+    echo "skipped: $(cat err.txt)"
+    exit 77
+  fi
+  expect_clean_success
+  [ "$(ls output)" = "$(ls "$ref/output")" ] || fail "files $(ls output | tr '\n' ' '), kat_ref wrote $(ls "$ref/output" | tr '\n' ' ')"
+  for f in "$ref"/output/*; do
+    cmp "$f" "output/$(basename "$f")" || fail "$(basename "$f") differs from kat_ref's"
+    echo "$(basename "$f"): identical to kat_ref's"
+  done
+  ;;
+
+driver)
+  prog=$1 dir=$2 ref=$3
+  ref_2_12=$ref/output/KAT_2_12_Quorix_768.txt
+  ref_2_23=$ref/output/KAT_2_23_Quorix_768.txt
+
+  # Nothing selected: no suite runs, no folder is made.
+  for selection in "" "kat_2_12,kat_2_23,kat_2_33,kat_loop" "KAT-2-12 KAT_2_1"; do
+    fresh_folder "$dir"
+    run "$prog" "$selection"
+    expect_clean_success
+    [ -e output ] && fail "selection '$selection' made the output folder"
+  done
+  echo "empty, lower-case and near-miss selections run nothing"
+
+  # Both files go to this process's pipe, so the stream shows which suite
+  # ran when, and how often: table order, each suite once.
+  for selection in "KAT_2_23, KAT_2_12" "KAT_2_12KAT_2_12" "xKAT_2_23yKAT_2_23KAT_2_12"; do
+    fresh_folder "$dir"
+    mkdir output
+    ln -s /dev/stdout output/KAT_2_12_Quorix_768.txt
+    ln -s /dev/stdout output/KAT_2_23_Quorix_768.txt
+    QUORIX_KAT_TESTS="$selection" "$prog" 2>err.txt | cat >stream.txt
+    rc=${PIPESTATUS[0]}
+    [ $rc -eq 0 ] || fail "selection '$selection': exit status $rc"
+    [ -s err.txt ] && fail "selection '$selection': $(cat err.txt)"
+    case $selection in
+    *KAT_2_23*) cat "$ref_2_12" "$ref_2_23" >expected.txt ;;
+    *) cat "$ref_2_12" >expected.txt ;;
+    esac
+    cmp -s expected.txt stream.txt || fail "selection '$selection': the suites did not run once each in table order"
+  done
+  echo "suites run once each, in table order"
+
+  # A failing suite ends the run with status 1 before the later suites.
+  fresh_folder "$dir"
+  mkdir -p output/KAT_2_12_Quorix_768.txt
+  run "$prog" "KAT_Loop,KAT_2_12"
+  [ $rc -eq 1 ] || fail "unopenable KAT_2_12 file: exit status $rc"
+  cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 270) || fail "unopenable file: message $(cat err.txt)"
+  [ -e output/KAT_Loop_Quorix_768.txt ] && fail "KAT_Loop ran after KAT_2_12 failed"
+  echo "a failing suite stops the run"
+
+  # "output" is a regular file: the folder check passes, the open fails.
+  fresh_folder "$dir"
+  echo "not a folder" >output
+  run "$prog" "KAT_2_12"
+  [ $rc -eq 1 ] || fail "'output' a regular file: exit status $rc"
+  cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 270) || fail "'output' a regular file: message $(cat err.txt)"
+  [ "$(cat output)" = "not a folder" ] || fail "the regular file 'output' was changed"
+  echo "'output' as a regular file: open message, status 1"
+
+  # "output" cannot be reached.
+  fresh_folder "$dir"
+  ln -s missing-target output
+  run "$prog" "KAT_2_23"
+  [ $rc -eq 1 ] || fail "unreachable folder: exit status $rc"
+  cmp -s err.txt <(printf '\nERROR: Generate folder "output" failed at %s, line 346. \n' "$source_path") ||
+    fail "unreachable folder: message $(cat err.txt)"
+  echo "unreachable folder: folder message, status 1"
+
+  # A file that cannot be written completely is not reported as written.
+  if [ -w /dev/full ]; then
+    fresh_folder "$dir"
+    mkdir output
+    ln -s /dev/full output/KAT_2_12_Quorix_768.txt
+    run "$prog" "KAT_2_12,KAT_2_23"
+    [ $rc -eq 1 ] || fail "KAT_2_12 on a full device: exit status $rc"
+    cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 320) || fail "full device: message $(cat err.txt)"
+    [ -e output/KAT_2_23_Quorix_768.txt ] && fail "KAT_2_23 ran after KAT_2_12 failed"
+    echo "full device: close message, status 1"
+  fi
+
+  # An existing file is written anew from the start.
+  fresh_folder "$dir"
+  mkdir output
+  head -c 100000 /dev/zero | tr '\0' 'x' >output/KAT_2_23_Quorix_768.txt
+  run "$prog" "KAT_2_23"
+  expect_clean_success
+  cmp -s "$ref_2_23" output/KAT_2_23_Quorix_768.txt || fail "an existing longer file was not overwritten"
+  echo "an existing file is overwritten"
+  ;;
+
+archive_entry)
+  nm=$1
+  shift
+  for pair in "$@"; do
+    impl=${pair%%=*} prog=${pair#*=}
+    have=$("$nm" --defined-only "$prog" | grep -cw 'T archive_original_main')
+    if [ "$impl" = ref ]; then
+      [ "$have" -eq 1 ] || fail "kat_ref lacks archive_original_main"
+    else
+      [ "$have" -eq 0 ] && [ "$("$nm" "$prog" | grep -c archive_original_main)" -eq 0 ] ||
+        fail "kat_$impl holds archive_original_main"
+    fi
+    hidden=$("$nm" -g --defined-only "$prog" | grep -E 'sm3_bit|SM3_df|SM3_DRNG_Generate|progress_bar|run_suite' || true)
+    [ -z "$hidden" ] || fail "kat_$impl exports file-local helpers: $hidden"
+    echo "kat_$impl: full-run entry $([ "$impl" = ref ] && echo present || echo absent), helpers file-local"
+  done
+  ;;
+
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+exit 0

@@ -1,0 +1,129 @@
+// Benchmark, run by hand (not a test):
+//   sm3_bench          SM3 of 55-byte inputs (one block each), the package's
+//                      and OpenSSL's side by side: median time-stamp-counter
+//                      ticks per input over many batches
+//   sm3_bench drbg     the generator's 2^33-bit request of the KAT_2_33 suite
+//                      into a 1 GiB buffer touched beforehand: wall and
+//                      processor seconds
+#include <openssl/evp.h>
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "test/kat_generator/drng.hpp"
+#include "test/kat_generator/kat_test_hooks.hpp"
+
+namespace {
+
+constexpr int kInputs = 64;  // distinct inputs, cycled
+constexpr int kCallsPerBatch = 2000;
+constexpr int kBatches = 301;
+constexpr std::size_t kInputBytes = 55;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int bench_sm3() {
+    uint8_t inputs[kInputs][kInputBytes];
+    for (int i = 0; i < kInputs; ++i)
+        for (std::size_t k = 0; k < kInputBytes; ++k)
+            inputs[i][k] = static_cast<uint8_t>(i * 131 + k * 7 + (k * k >> 3));
+
+    EVP_MD *md = EVP_MD_fetch(nullptr, "SM3", nullptr);
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    if (md == nullptr || ctx == nullptr) {
+        std::fprintf(stderr, "OpenSSL offers no SM3\n");
+        return 1;
+    }
+
+    uint8_t out[32];
+    unsigned sink = 0;
+    std::vector<double> ours, evp_digest, evp_ctx;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        uint64_t t0 = __rdtsc();
+        for (int i = 0; i < kCallsPerBatch; ++i) {
+            quorix::kat_test::sm3(inputs[i % kInputs], kInputBytes * 8, out);
+            sink += out[0];
+        }
+        uint64_t t1 = __rdtsc();
+        ours.push_back(static_cast<double>(t1 - t0) / kCallsPerBatch);
+
+        t0 = __rdtsc();
+        for (int i = 0; i < kCallsPerBatch; ++i) {
+            EVP_Digest(inputs[i % kInputs], kInputBytes, out, nullptr, md, nullptr);
+            sink += out[0];
+        }
+        t1 = __rdtsc();
+        evp_digest.push_back(static_cast<double>(t1 - t0) / kCallsPerBatch);
+
+        t0 = __rdtsc();
+        for (int i = 0; i < kCallsPerBatch; ++i) {
+            EVP_DigestInit_ex2(ctx, md, nullptr);
+            EVP_DigestUpdate(ctx, inputs[i % kInputs], kInputBytes);
+            EVP_DigestFinal_ex(ctx, out, nullptr);
+            sink += out[0];
+        }
+        t1 = __rdtsc();
+        evp_ctx.push_back(static_cast<double>(t1 - t0) / kCallsPerBatch);
+    }
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+
+    const double o = median(ours), d = median(evp_digest), c = median(evp_ctx);
+    std::printf("SM3 of a 55-byte input, median TSC ticks per input over %d batches of %d:\n",
+                kBatches, kCallsPerBatch);
+    std::printf("  package sm3_bit                      %8.1f\n", o);
+    std::printf("  OpenSSL EVP_Digest                   %8.1f  (ratio package/OpenSSL %.2f)\n", d,
+                o / d);
+    std::printf("  OpenSSL EVP_DigestInit/Update/Final  %8.1f  (ratio package/OpenSSL %.2f)\n", c,
+                o / c);
+    std::printf("(checksum %u)\n", sink);
+    return 0;
+}
+
+int bench_drbg() {
+    constexpr uint64_t kBits = uint64_t{1} << 33;
+    const std::size_t bytes = kBits / 8;
+    uint8_t *buffer = static_cast<uint8_t *>(std::malloc(bytes));
+    if (buffer == nullptr) {
+        std::fprintf(stderr, "cannot allocate 1 GiB\n");
+        return 1;
+    }
+    std::memset(buffer, 0, bytes);  // first touch outside the timing, as in the suite
+    std::string seed;
+    for (int i = 0; i < 8; ++i) seed += "KAT_2_33";
+    SM3_DRNG_State state;
+    init_random_number(&state, reinterpret_cast<const uint8_t *>(seed.data()), seed.size());
+
+    const auto w0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
+    get_random_number(&state, buffer, kBits);
+    const std::clock_t c1 = std::clock();
+    const auto w1 = std::chrono::steady_clock::now();
+
+    std::printf("2^33-bit request (2^25 SM3 blocks): %.2f s wall, %.2f s processor\n",
+                std::chrono::duration<double>(w1 - w0).count(),
+                static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
+    std::printf("first bytes %02X%02X%02X%02X, last bytes %02X%02X%02X%02X\n", buffer[0], buffer[1],
+                buffer[2], buffer[3], buffer[bytes - 4], buffer[bytes - 3], buffer[bytes - 2],
+                buffer[bytes - 1]);
+    std::free(buffer);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "drbg") == 0) return bench_drbg();
+    return bench_sm3();
+}
