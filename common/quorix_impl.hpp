@@ -7,12 +7,12 @@
 
 #include "quorix/crypt_hash.h"
 
-#define QUORIX_DECLARE_IMPLEMENTATION(ns)                                                     \
-    namespace quorix::ns {                                                                    \
-    /* The mode over a prepared buffer (same contract as the C Quorix_768). */               \
+#define QUORIX_DECLARE_IMPLEMENTATION(ns)                                                      \
+    namespace quorix::ns {                                                                     \
+    /* The mode over a prepared buffer (same contract as the C Quorix_768). */                 \
     void quorix_768(const uint8_t *prepared, uint64_t bits, uint8_t *digest, state_4x4 *work); \
-    /* Preparation and mode (same contract as the C CryptHash_768). */                       \
-    int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest);              \
+    /* Preparation and mode (same contract as the C CryptHash_768). */                         \
+    int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest);                \
     }
 
 QUORIX_DECLARE_IMPLEMENTATION(ref)
@@ -21,13 +21,13 @@ QUORIX_DECLARE_IMPLEMENTATION(aesni)
 
 // The C entry points of one implementation; each implementation's entry unit
 // expands this once.
-#define QUORIX_DEFINE_C_ENTRY(ns)                                                             \
-    extern "C" int CryptHash_768(const unsigned char *message, uint64_t bitlen,               \
-                                 unsigned char *digest) {                                     \
-        return quorix::ns::crypt_hash_768(message, bitlen, digest);                           \
+#define QUORIX_DEFINE_C_ENTRY(ns)                                               \
+    extern "C" int CryptHash_768(const unsigned char *message, uint64_t bitlen, \
+                                 unsigned char *digest) {                       \
+        return quorix::ns::crypt_hash_768(message, bitlen, digest);             \
     }
-#define QUORIX_DEFINE_C_CORE_ENTRY(ns)                                                        \
-    extern "C" void Quorix_768(const unsigned char *prepared, uint64_t bitlen,                \
-                               unsigned char *digest, state_4x4 *state) {                     \
-        quorix::ns::quorix_768(prepared, bitlen, digest, state);                              \
+#define QUORIX_DEFINE_C_CORE_ENTRY(ns)                                         \
+    extern "C" void Quorix_768(const unsigned char *prepared, uint64_t bitlen, \
+                               unsigned char *digest, state_4x4 *state) {      \
+        quorix::ns::quorix_768(prepared, bitlen, digest, state);               \
     }

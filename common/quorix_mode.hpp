@@ -102,8 +102,7 @@ inline void run_mode(const uint8_t *prepared, uint64_t bits, uint8_t *digest, st
     run_rounds<P>(s, kFinalKey, kFinalRounds);
 
     P::store(s, work);
-    for (int k = 0; k < 6; ++k)
-        std::memcpy(digest + 16 * k, &work->cell[kDigestCells[k]], 16);
+    for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &work->cell[kDigestCells[k]], 16);
 }
 
 // Message preparation: a zero-filled copy with 256 spare bytes and the

@@ -34,14 +34,14 @@ inline uint32_t byte_of(const Cell &c, int i) {
 // One full AES encryption round (SubBytes, ShiftRows, MixColumns,
 // AddRoundKey) of the cell under the key words k[0..3].
 inline Cell aesround(const Cell &x, const uint32_t k[4]) {
-    const uint32_t w0 = TE0[byte_of(x, 0)] ^ TE1[byte_of(x, 5)] ^ TE2[byte_of(x, 10)] ^
-                        TE3[byte_of(x, 15)] ^ k[0];
-    const uint32_t w1 = TE0[byte_of(x, 4)] ^ TE1[byte_of(x, 9)] ^ TE2[byte_of(x, 14)] ^
-                        TE3[byte_of(x, 3)] ^ k[1];
-    const uint32_t w2 = TE0[byte_of(x, 8)] ^ TE1[byte_of(x, 13)] ^ TE2[byte_of(x, 2)] ^
-                        TE3[byte_of(x, 7)] ^ k[2];
-    const uint32_t w3 = TE0[byte_of(x, 12)] ^ TE1[byte_of(x, 1)] ^ TE2[byte_of(x, 6)] ^
-                        TE3[byte_of(x, 11)] ^ k[3];
+    const uint32_t w0 =
+        TE0[byte_of(x, 0)] ^ TE1[byte_of(x, 5)] ^ TE2[byte_of(x, 10)] ^ TE3[byte_of(x, 15)] ^ k[0];
+    const uint32_t w1 =
+        TE0[byte_of(x, 4)] ^ TE1[byte_of(x, 9)] ^ TE2[byte_of(x, 14)] ^ TE3[byte_of(x, 3)] ^ k[1];
+    const uint32_t w2 =
+        TE0[byte_of(x, 8)] ^ TE1[byte_of(x, 13)] ^ TE2[byte_of(x, 2)] ^ TE3[byte_of(x, 7)] ^ k[2];
+    const uint32_t w3 =
+        TE0[byte_of(x, 12)] ^ TE1[byte_of(x, 1)] ^ TE2[byte_of(x, 6)] ^ TE3[byte_of(x, 11)] ^ k[3];
     return {w0 | static_cast<uint64_t>(w1) << 32, w2 | static_cast<uint64_t>(w3) << 32};
 }
 

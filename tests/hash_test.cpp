@@ -138,8 +138,11 @@ TEST_P(ImplementationTest, MisalignedBuffers) {
         Bytes out(16 + kDigest + 16, 0x5A);
         ASSERT_EQ(GetParam().crypt_hash_768(in.data() + off, bits, out.data() + off), 0);
         EXPECT_EQ(Bytes(out.begin() + off, out.begin() + off + kDigest), expected) << off;
-        for (std::size_t i = 0; i < out.size(); ++i)
-            if (i < off || i >= off + kDigest) ASSERT_EQ(out[i], 0x5A) << "offset " << off;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i < off || i >= off + kDigest) {
+                ASSERT_EQ(out[i], 0x5A) << "offset " << off;
+            }
+        }
     }
 }
 

@@ -10,6 +10,15 @@
 #include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
 
+// Comparison and printing of cells for the assertions; cell128 lives in the
+// global namespace, where argument-dependent lookup looks for them.
+static bool operator==(const cell128 &a, const cell128 &b) {
+    return a.low == b.low && a.high == b.high;
+}
+static std::ostream &operator<<(std::ostream &os, const cell128 &c) {
+    return os << std::hex << "{low 0x" << c.low << ", high 0x" << c.high << "}" << std::dec;
+}
+
 namespace quorix::test {
 namespace {
 
@@ -19,16 +28,13 @@ cell128 cell_from_bytes(const uint8_t b[16]) {
     return c;
 }
 
-bool operator==(const cell128 &a, const cell128 &b) { return a.low == b.low && a.high == b.high; }
-std::ostream &operator<<(std::ostream &os, const cell128 &c) {
-    return os << std::hex << "{low 0x" << c.low << ", high 0x" << c.high << "}" << std::dec;
-}
 cell128 operator^(const cell128 &a, const cell128 &b) { return {a.low ^ b.low, a.high ^ b.high}; }
 
 TEST(ReferenceAesRound, Fips197AppendixBRounds1To9) {
     for (int r = 1; r <= 9; ++r) {
-        EXPECT_EQ(ref::aesround(cell_from_bytes(kFipsRoundStart[r]), cell_from_bytes(kFipsRoundKey[r])),
-                  cell_from_bytes(kFipsRoundStart[r + 1]))
+        EXPECT_EQ(
+            ref::aesround(cell_from_bytes(kFipsRoundStart[r]), cell_from_bytes(kFipsRoundKey[r])),
+            cell_from_bytes(kFipsRoundStart[r + 1]))
             << "round " << r;
     }
 }
@@ -36,7 +42,8 @@ TEST(ReferenceAesRound, Fips197AppendixBRounds1To9) {
 TEST(ReferenceAesRound, ZeroCellAndKeyPlacement) {
     const cell128 zero{0, 0};
     EXPECT_EQ(ref::aesround(zero, zero), (cell128{0x6363636363636363, 0x6363636363636363}));
-    EXPECT_EQ(ref::aesround(zero, cell128{3, 0}), (cell128{0x6363636363636360, 0x6363636363636363}));
+    EXPECT_EQ(ref::aesround(zero, cell128{3, 0}),
+              (cell128{0x6363636363636360, 0x6363636363636363}));
     // The key is added last, each of its bytes onto the same output byte.
     const Bytes r = random_bytes(64, 5);
     for (int i = 0; i < 2; ++i) {
@@ -51,8 +58,8 @@ struct DoublingCase {
 
 TEST(ReferenceDoubling, EdgeCells) {
     const DoublingCase cases[] = {
-        {{0, 0x8000000000000000}, {0x87, 0}, {0x20008005, 0}},            // bit 127: reduce only
-        {{0x8000000000000000, 0}, {0, 1}, {0, 1}},                        // bit 63: carry only
+        {{0, 0x8000000000000000}, {0x87, 0}, {0x20008005, 0}},  // bit 127: reduce only
+        {{0x8000000000000000, 0}, {0, 1}, {0, 1}},              // bit 63: carry only
         {{~0ull, ~0ull}, {0xffffffffffffff79, ~0ull}, {0xffffffffdfff7ffb, ~0ull}},
         {{1, 0}, {2, 0}, {2, 0}},
     };
@@ -105,12 +112,14 @@ TEST(ReferenceRound, RoundIndexSelectsConstantTriple) {
         for (const auto &d : diagonals)
             for (int row = 0; row < 4; ++row)
                 for (int col = 0; col < 4; ++col)
-                    mixed.cell[d[row]] = mixed.cell[d[row]] ^ times(coeff[row][col], delta.cell[d[col]]);
+                    mixed.cell[d[row]] =
+                        mixed.cell[d[row]] ^ times(coeff[row][col], delta.cell[d[col]]);
 
         state_4x4 a = iv_state(), b = iv_state();
         ref::permutation_p_4x4_st(&a, 4, 0, 0);
         ref::permutation_p_4x4_st(&b, 4, 0, index);
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(a.cell[i] ^ b.cell[i], mixed.cell[i]) << index << "/" << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(a.cell[i] ^ b.cell[i], mixed.cell[i]) << index << "/" << i;
     }
     EXPECT_EQ(Fibonacci_4x4[42], 433494437u);
     EXPECT_EQ(Fibonacci_4x4[43], 701408733u);

@@ -74,7 +74,8 @@ inline std::vector<KnownAnswer> read_known_answers(const std::string &path) {
             if (!rec.count(key)) throw std::runtime_error(path + ": record without " + key);
         if (rec.size() != 4) throw std::runtime_error(path + ": unknown attribute in record");
         if (rec["Dst_Len"] != "768") throw std::runtime_error(path + ": Dst_Len is not 768");
-        KnownAnswer ka{note, std::stoull(rec["Msg_Len"]), from_hex(rec["Msg"]), from_hex(rec["Dst"])};
+        KnownAnswer ka{note, std::stoull(rec["Msg_Len"]), from_hex(rec["Msg"]),
+                       from_hex(rec["Dst"])};
         if (ka.message.size() != ka.bits / 8 + (ka.bits % 8 != 0) || ka.digest.size() != 96)
             throw std::runtime_error(path + ": wrong field length in record " + rec["Msg_Len"]);
         out.push_back(ka);

@@ -3,11 +3,12 @@
 // Arguments: [label] [rounds] [target time in ns].  Exit status 0 after a
 // complete run, 2 when the buffer cannot be allocated or the output could not
 // be written.
+#include <x86intrin.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <x86intrin.h>
 
 #include "quorix/crypt_hash.h"
 #include "tools/test_pattern.hpp"

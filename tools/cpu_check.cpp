@@ -7,8 +7,9 @@
 // Compile definitions: QUORIX_PROGRAM (name used in the message),
 // QUORIX_FAIL_STATUS (the program's failure exit status), and
 // QUORIX_NEEDS_AVX2 / QUORIX_NEEDS_AESNI for what the program needs.
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "common/cpu_features.hpp"
 
@@ -17,8 +18,10 @@ namespace {
 __attribute__((constructor(101))) void check_processor() {
     const char *missing = nullptr;
 #if defined(QUORIX_NEEDS_AESNI)
-    if (!quorix::cpu::has_aesni()) missing = "AES-NI";
-    else if (!quorix::cpu::has_avx()) missing = "AVX (enabled by the operating system)";
+    if (!quorix::cpu::has_aesni())
+        missing = "AES-NI";
+    else if (!quorix::cpu::has_avx())
+        missing = "AVX (enabled by the operating system)";
 #endif
 #if defined(QUORIX_NEEDS_AVX2)
     if (missing == nullptr && !quorix::cpu::has_avx2()) missing = "AVX2";
