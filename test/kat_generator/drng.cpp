@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -58,10 +57,13 @@ inline uint32_t p1(uint32_t x) { return x ^ std::rotl(x, 15) ^ std::rotl(x, 23);
 // Round j of the compression, with the message word Wj+4 expanded just in
 // time into the 16-word window w (slot k mod 16 holds Wk).  Instead of moving
 // all eight registers, the caller rotates the roles of its variables: B and F
-// are rotated in place, the new A lands in D and the new E in H.
+// are rotated in place, the new A lands in D and the new E in H.  Everything
+// is inlined into one straight-line block so that A to H stay in registers
+// (and nothing is left for the vectoriser, whose code is slower here).
 template <int J>
-inline void sm3_round(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d, uint32_t e, uint32_t &f,
-                      uint32_t g, uint32_t &h, uint32_t *w) {
+[[gnu::always_inline]] inline void sm3_round(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d,
+                                             uint32_t e, uint32_t &f, uint32_t g, uint32_t &h,
+                                             uint32_t *w) {
     if constexpr (J + 4 >= 16) {
         constexpr int k = J + 4;
         w[k % 16] = p1(w[(k - 16) % 16] ^ w[(k - 9) % 16] ^ std::rotl(w[(k - 3) % 16], 15)) ^
@@ -77,8 +79,8 @@ inline void sm3_round(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d, uint32_t
         ff = a ^ b ^ c;
         gg = e ^ f ^ g;
     } else {
-        ff = (a & b) | (a & c) | (b & c);
-        gg = (e & f) | (~e & g);
+        ff = (a & b) | (c & (a | b));  // majority
+        gg = ((f ^ g) & e) ^ g;        // choose: f where e is 1, g where e is 0
     }
     const uint32_t tt1 = ff + d + ss2 + wj_prime;
     const uint32_t tt2 = gg + h + ss1 + wj;
@@ -90,8 +92,9 @@ inline void sm3_round(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d, uint32_t
 
 // Four rounds bring the roles of the eight variables back to where they were.
 template <int J>
-inline void sm3_four_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
-                            uint32_t &f, uint32_t &g, uint32_t &h, uint32_t *w) {
+[[gnu::always_inline]] inline void sm3_four_rounds(uint32_t &a, uint32_t &b, uint32_t &c,
+                                                   uint32_t &d, uint32_t &e, uint32_t &f,
+                                                   uint32_t &g, uint32_t &h, uint32_t *w) {
     sm3_round<J>(a, b, c, d, e, f, g, h, w);
     sm3_round<J + 1>(d, a, b, c, h, e, f, g, w);
     sm3_round<J + 2>(c, d, a, b, g, h, e, f, w);
@@ -106,10 +109,22 @@ void sm3_bit_compress(uint32_t chain[8], const uint8_t *blocks, uint64_t nblocks
         for (int j = 0; j < 16; ++j) w[j] = load_be32(blocks + 4 * j);
         uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
         uint32_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
-        [&]<int... K>(std::integer_sequence<int, K...>) {
-            (sm3_four_rounds<4 * K>(a, b, c, d, e, f, g, h, w), ...);
-        }
-        (std::make_integer_sequence<int, 16>{});
+        sm3_four_rounds<0>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<4>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<8>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<12>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<16>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<20>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<24>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<28>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<32>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<36>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<40>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<44>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<48>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<52>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<56>(a, b, c, d, e, f, g, h, w);
+        sm3_four_rounds<60>(a, b, c, d, e, f, g, h, w);
         chain[0] ^= a;
         chain[1] ^= b;
         chain[2] ^= c;

@@ -1,7 +1,8 @@
 // Benchmark, run by hand (not a test):
 //   sm3_bench          SM3 of 55-byte inputs (one block each), the package's
 //                      and OpenSSL's side by side: median time-stamp-counter
-//                      ticks per input over many batches
+//                      ticks per input over many batches, and per block
+//                      of a 64 KiB input (the compression alone)
 //   sm3_bench drbg     the generator's 2^33-bit request of the KAT_2_33 suite
 //                      into a 1 GiB buffer touched beforehand: wall and
 //                      processor seconds
@@ -27,6 +28,8 @@ constexpr int kInputs = 64;  // distinct inputs, cycled
 constexpr int kCallsPerBatch = 2000;
 constexpr int kBatches = 301;
 constexpr std::size_t kInputBytes = 55;
+constexpr std::size_t kLongInputBytes = 1 << 16;
+constexpr int kLongBatches = 101;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -76,6 +79,24 @@ int bench_sm3() {
         t1 = __rdtsc();
         evp_ctx.push_back(static_cast<double>(t1 - t0) / kCallsPerBatch);
     }
+    // The compression alone: a long input, ticks per 64-byte block.
+    std::vector<uint8_t> long_input(kLongInputBytes);
+    for (std::size_t k = 0; k < long_input.size(); ++k)
+        long_input[k] = static_cast<uint8_t>(k * 131 + (k >> 9));
+    std::vector<double> ours_long, evp_long;
+    const double blocks = kLongInputBytes / 64.0;
+    for (int batch = 0; batch < kLongBatches; ++batch) {
+        uint64_t t0 = __rdtsc();
+        quorix::kat_test::sm3(long_input.data(), kLongInputBytes * 8, out);
+        uint64_t t1 = __rdtsc();
+        sink += out[0];
+        ours_long.push_back(static_cast<double>(t1 - t0) / blocks);
+        t0 = __rdtsc();
+        EVP_Digest(long_input.data(), kLongInputBytes, out, nullptr, md, nullptr);
+        t1 = __rdtsc();
+        sink += out[0];
+        evp_long.push_back(static_cast<double>(t1 - t0) / blocks);
+    }
     EVP_MD_CTX_free(ctx);
     EVP_MD_free(md);
 
@@ -87,6 +108,11 @@ int bench_sm3() {
                 o / d);
     std::printf("  OpenSSL EVP_DigestInit/Update/Final  %8.1f  (ratio package/OpenSSL %.2f)\n", c,
                 o / c);
+    const double ol = median(ours_long), el = median(evp_long);
+    std::printf("SM3 of a %zu-byte input, median TSC ticks per 64-byte block:\n", kLongInputBytes);
+    std::printf("  package sm3_bit                      %8.1f\n", ol);
+    std::printf("  OpenSSL EVP_Digest                   %8.1f  (ratio package/OpenSSL %.2f)\n", el,
+                ol / el);
     std::printf("(checksum %u)\n", sink);
     return 0;
 }
@@ -104,6 +130,26 @@ int bench_drbg() {
     for (int i = 0; i < 8; ++i) seed += "KAT_2_33";
     SM3_DRNG_State state;
     init_random_number(&state, reinterpret_cast<const uint8_t *>(seed.data()), seed.size());
+
+    // Ticks per generator block, median of short requests (robust to load),
+    // next to the one-block SM3 that each generator block costs.
+    constexpr uint64_t kShortBits = uint64_t{1} << 23;
+    std::vector<double> per_block, per_sm3;
+    uint8_t out[32];
+    for (int r = 0; r < 31; ++r) {
+        SM3_DRNG_State scratch = state;
+        uint64_t t0 = __rdtsc();
+        get_random_number(&scratch, buffer, kShortBits);
+        uint64_t t1 = __rdtsc();
+        per_block.push_back(static_cast<double>(t1 - t0) / (kShortBits / 256));
+        t0 = __rdtsc();
+        for (uint64_t i = 0; i < kShortBits / 256; ++i)
+            quorix::kat_test::sm3(buffer + (i % 1024), 440, out);
+        t1 = __rdtsc();
+        per_sm3.push_back(static_cast<double>(t1 - t0) / (kShortBits / 256));
+    }
+    std::printf("median TSC ticks per generator block %.1f, per 440-bit SM3 %.1f\n",
+                median(per_block), median(per_sm3));
 
     const auto w0 = std::chrono::steady_clock::now();
     const std::clock_t c0 = std::clock();
