@@ -8,6 +8,7 @@
 
 #include "test/kat_generator/drng.hpp"
 #include "tests/kat/kat_test_support.hpp"
+#include "tests/kat/openssl_sm3.hpp"
 
 namespace {
 

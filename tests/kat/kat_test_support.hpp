@@ -1,13 +1,9 @@
-// Helpers of the KAT generator's tests: hex text, reproducible test data,
-// OpenSSL's SM3 as an independent reference, a scratch working folder and
-// capture of standard error.
+// Helpers of the KAT generator's tests: hex text, reproducible test data, a
+// scratch working folder and capture of standard error.
 #pragma once
 
-#include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +15,6 @@
 #include <vector>
 
 namespace quorix::kat_test {
-
-using Digest32 = std::array<uint8_t, 32>;
 
 template <class Bytes>
 std::string to_hex(const Bytes &bytes, bool upper = false) {
@@ -55,18 +49,6 @@ inline std::vector<uint8_t> pseudo_random_bytes(std::size_t count, uint64_t seed
         out[i] = static_cast<uint8_t>(z ^ (z >> 31));
     }
     return out;
-}
-
-// OpenSSL's SM3 of `count` whole bytes.
-inline Digest32 openssl_sm3(const uint8_t *data, std::size_t count) {
-    EVP_MD *md = EVP_MD_fetch(nullptr, "SM3", nullptr);
-    if (md == nullptr) throw std::runtime_error("OpenSSL offers no SM3");
-    Digest32 d{};
-    unsigned int len = 0;
-    const int ok = EVP_Digest(data, count, d.data(), &len, md, nullptr);
-    EVP_MD_free(md);
-    if (ok != 1 || len != d.size()) throw std::runtime_error("EVP_Digest failed");
-    return d;
 }
 
 inline std::string read_file(const std::filesystem::path &path) {

@@ -9,6 +9,7 @@
 
 #include "test/kat_generator/kat_test_hooks.hpp"
 #include "tests/kat/kat_test_support.hpp"
+#include "tests/kat/openssl_sm3.hpp"
 
 namespace {
 
