@@ -127,7 +127,7 @@ check_loop() {
   local f=output/KAT_Loop_Quorix_768.txt
   [ "$(wc -l <"$f")" -eq 5 ] || fail "$f: $(wc -l <"$f") lines, expected 5 (one record)"
   [ "$(sed -n 1p "$f")" = "Msg_Len = 8192" ] || fail "$f: length line $(sed -n 1p "$f")"
-  sed -n 2p "$f" | grep -Eq '^Msg = 2D911820A8ED087902CCFEEAD2C91785[0-9A-F]{1984}E7A807DBC461377D$' ||
+  sed -n 2p "$f" | grep -Eq '^Msg = 2D911820A8ED087902CCFEEAD2C91785[0-9A-F]{2000}E7A807DBC461377D$' ||
     fail "$f: message line $(sed -n 2p "$f" | cut -c1-60)..."
   [ "$(sed -n 3p "$f")" = "Dst_Len = 768" ] || fail "$f: digest length line"
   sed -n 4p "$f" | grep -Eq '^Dst = [0-9A-F]{192}$' || fail "$f: digest line"
