@@ -12,13 +12,11 @@
 #include <random>
 #include <vector>
 
-#include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/split_steps.h"
 #include "ref/quorix_ref_internal.hpp"
 #include "tests/fips197_vectors.hpp"
-#include "tests/test_support.hpp"
 
 // Comparison and printing of cells for the assertions; at global scope, where
 // argument-dependent lookup from inside GoogleTest finds them.
