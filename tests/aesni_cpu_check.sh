@@ -29,7 +29,7 @@ fail() {
 run() {
     local cpu=$1
     shift
-    timeout 300 "$qemu" -cpu "$cpu" "$@" >"$tmp/out" 2>"$tmp/raw_err"
+    timeout 60 "$qemu" -cpu "$cpu" "$@" >"$tmp/out" 2>"$tmp/raw_err"
     rc=$?
     grep -v '^qemu-x86_64: warning: ' "$tmp/raw_err" >"$tmp/err"
 }
