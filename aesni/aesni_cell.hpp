@@ -3,17 +3,15 @@
 // k in register byte k), which is also the AES state order of the AES round
 // instruction, so no byte is ever swapped.
 //
-// Internal to the AES-NI unit and its unit test; both are compiled for AES-NI
-// and AVX.  Everything has internal linkage so that no vector code can be
-// shared with (or picked by the linker for) units built for the baseline
-// processor.
+// Internal to the AES-NI unit (built for AES-NI and AVX) and its unit test
+// (which includes it in a region compiled for them).  Everything has internal
+// linkage so that no vector code can be shared with, or picked by the linker
+// for, units built for the baseline processor.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
-
-#include "common/quorix_tables.hpp"
 
 namespace quorix::aesni {
 namespace {
