@@ -8,6 +8,9 @@
 #include <cstdint>
 
 namespace quorix::cpu {
+// Internal linkage, so a copy built with vector flags elsewhere can never
+// stand in for the baseline one.
+namespace {
 
 namespace detail {
 struct Leaves {
@@ -44,4 +47,5 @@ inline bool has_avx2() { return has_avx() && (detail::read().l7_ebx & bit_AVX2);
 
 inline bool has_aesni() { return detail::read().l1_ecx & bit_AES; }
 
+}  // namespace
 }  // namespace quorix::cpu

@@ -26,6 +26,10 @@
 #include "quorix_tables.hpp"
 
 namespace quorix {
+// Internal linkage: every implementation unit gets its own copy, compiled
+// with that unit's instruction-set flags.  Shared inline definitions would
+// let the linker pick a vector-built copy for a baseline unit.
+namespace {
 
 inline constexpr std::size_t kBlockBytes = 64;
 inline constexpr std::size_t kWordBytes = 16;
@@ -125,4 +129,5 @@ inline int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest
     return 0;
 }
 
+}  // namespace
 }  // namespace quorix

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The AES-NI programs must refuse to start on a processor without AES-NI, AVX
-# or AVX2: one line on standard error naming what is missing, nothing on
-# standard output, and their failure status (2 for the digest dump and the
-# benchmark, 1 for the KAT generator) instead of dying on an illegal
-# instruction somewhere in the middle.  Older processors are emulated with
-# qemu-user; a model with all three features shows that the check lets a
-# capable processor through.
-#   aesni_cpu_check.sh <dump_aesni> <bench_aesni> <kat_aesni>
+# Programs built for newer processors must refuse to start on a processor
+# that lacks what they need: one line on standard error naming what is
+# missing, nothing on standard output, and their failure status (2 for the
+# digest dump and the benchmark, 1 for the KAT generator) instead of dying on
+# an illegal instruction somewhere in the middle.  Older processors are
+# emulated with qemu-user; a model with every feature shows that the check
+# lets a capable processor through.
+#   old_cpu_check.sh "<needs>" <dump program> <bench program> <kat program>
+# <needs> lists the features the build requires: AVX2 and optionally AESNI.
 # Exit 0 on success, 1 on failure, 77 (skip) without qemu-x86_64.
 set -uo pipefail
-dump=$(realpath "$1") bench=$(realpath "$2") kat=$(realpath "$3")
+needs=$1
+dump=$(realpath "$2") bench=$(realpath "$3") kat=$(realpath "$4")
 
 qemu=$(command -v qemu-x86_64) || {
     echo "SKIP: qemu-x86_64 is not installed (Debian package qemu-user)"
@@ -53,9 +55,13 @@ expect_refusal() {
 # for long under emulation nor writes into the build tree.
 cd "$tmp" || exit 1
 export QUORIX_KAT_TESTS=none
-for model in "Nehalem|AES-NI" \
-    "Westmere|AVX (enabled by the operating system)" \
-    "SandyBridge|AVX2"; do
+# Each older model with the first feature it lacks, as the message names it.
+if [[ " $needs " == *" AESNI "* ]]; then
+    models=("Nehalem|AES-NI" "Westmere|AVX (enabled by the operating system)" "SandyBridge|AVX2")
+else
+    models=("Nehalem|AVX2" "SandyBridge|AVX2")
+fi
+for model in "${models[@]}"; do
     cpu=${model%%|*} missing=${model#*|}
     expect_refusal "$cpu" "$missing" 2 "$dump"
     expect_refusal "$cpu" "$missing" 2 "$bench" x 0
@@ -64,14 +70,14 @@ done
 
 # A processor with everything runs the programs normally.
 run Haswell "$dump"
-[ "$rc" -eq 0 ] || fail "dump_aesni on Haswell: exit status $rc"
+[ "$rc" -eq 0 ] || fail "$(basename "$dump") on Haswell: exit status $rc"
 [ "$(grep -c '^bits=[0-9]* [0-9a-f]\{192\}$' "$tmp/out")" -eq 103 ] ||
-    fail "dump_aesni on Haswell: expected 103 digest lines"
-[ -s "$tmp/err" ] && fail "dump_aesni on Haswell: standard error: $(head -c 200 "$tmp/err")"
+    fail "$(basename "$dump") on Haswell: expected 103 digest lines"
+[ -s "$tmp/err" ] && fail "$(basename "$dump") on Haswell: standard error: $(head -c 200 "$tmp/err")"
 run Haswell "$bench" x 0
-[ "$rc" -eq 0 ] || fail "bench_aesni on Haswell: exit status $rc"
+[ "$rc" -eq 0 ] || fail "$(basename "$bench") on Haswell: exit status $rc"
 [ "$(cat "$tmp/out")" = "impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] ||
-    fail "bench_aesni on Haswell: unexpected output $(head -c 200 "$tmp/out")"
+    fail "$(basename "$bench") on Haswell: unexpected output $(head -c 200 "$tmp/out")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all checks passed"
