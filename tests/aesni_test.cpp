@@ -57,12 +57,6 @@ namespace {
 // failing cell in the message.
 std::string hex(const cell128 &c) { return to_hex(reinterpret_cast<const uint8_t *>(&c), 16); }
 
-cell128 cell_from_bytes(const uint8_t *b) {
-    cell128 c;
-    std::memcpy(&c, b, 16);
-    return c;
-}
-
 class AesniCell : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -10,23 +10,8 @@
 #include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
 
-// Comparison and printing of cells for the assertions; cell128 lives in the
-// global namespace, where argument-dependent lookup looks for them.
-static bool operator==(const cell128 &a, const cell128 &b) {
-    return a.low == b.low && a.high == b.high;
-}
-static std::ostream &operator<<(std::ostream &os, const cell128 &c) {
-    return os << std::hex << "{low 0x" << c.low << ", high 0x" << c.high << "}" << std::dec;
-}
-
 namespace quorix::test {
 namespace {
-
-cell128 cell_from_bytes(const uint8_t b[16]) {
-    cell128 c;
-    std::memcpy(&c, b, 16);
-    return c;
-}
 
 cell128 operator^(const cell128 &a, const cell128 &b) { return {a.low ^ b.low, a.high ^ b.high}; }
 
@@ -69,27 +54,11 @@ TEST(ReferenceDoubling, EdgeCells) {
     }
 }
 
-state_4x4 iv_state() {
-    state_4x4 s;
-    std::memcpy(&s, Quorix_IV, sizeof s);
-    return s;
-}
-
 TEST(ReferenceRound, OneRoundOnInitialValue) {
-    const uint64_t expected[16][2] = {
-        {0x4e88d5ad4b025e4f, 0xb23a0924230c1fd8}, {0xa50a15840b9777ca, 0x9821ab30d09f4dfc},
-        {0x0a8e2f8e3814a372, 0x212b57c2a50d1ef8}, {0xac3fe232e29334d5, 0x5dab61f4b9c984e3},
-        {0x0db3ac6d16abccb8, 0xb393968888273288}, {0x3404d7c2907e5adc, 0xdb5db1d03e3680a7},
-        {0xd02852ad2e2dc6a4, 0x068e0284b532ecd2}, {0x096a4ffaab919e23, 0x237f578ab280e8f7},
-        {0x03f254638c870f51, 0xd8792559319b7738}, {0x7ee18e4776ae2bfd, 0xc16c85cfa8bcfa9f},
-        {0x912855f23f741d72, 0x9a18103f70b76783}, {0xa1dcf9b054fa20e5, 0x1f42b69f011f4a09},
-        {0x32bbacf53223d7a6, 0x2cdcc639d68bd347}, {0x85c7a3491e32da92, 0xbb2f4e81e09034f8},
-        {0x5c878808ee2b2ea3, 0x1824722744d6e6b2}, {0xdbde944d562a839f, 0x5d21ad8598d0757e},
-    };
     state_4x4 s = iv_state();
     ref::permutation_p_4x4_st(&s, 0, 0, 0);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(s.cell[i], (cell128{expected[i][0], expected[i][1]})) << "cell " << i;
+        EXPECT_EQ(s.cell[i], (cell128{kOneRoundOnIv[i][0], kOneRoundOnIv[i][1]})) << "cell " << i;
 }
 
 // Everything after the AES step is linear, so two rounds that differ only in
