@@ -5,7 +5,9 @@
 # Flags of every hash unit: they link into plain C programs, so no C++
 # runtime, and only the C entry points are visible outside the object.
 # gcc's loop and SLP vectorisers turn the table-driven scalar rounds into
-# slower vector code on this code shape, so they are off for these units.
+# slower vector code, so they are off for these units.  Measured with gcc 12
+# at 64 KiB (best of six, TSC ticks per byte, ref / split): -O2 39 / 63,
+# -O3 34 / 39, -O3 -fno-tree-vectorize (the release build) 34 / 34.
 set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tree-vectorize)
 
 # quorix_implementation(NAME <name>
