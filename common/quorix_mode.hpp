@@ -80,6 +80,19 @@ inline void assemble_last_block(const uint8_t *tail, uint64_t rest, unsigned r,
         P::zero_word(block + k * kWordBytes);
 }
 
+// The state handling of implementations that work on the caller's state in
+// memory: the initial value is copied in and the final state is already
+// there.  Such a policy adds absorb, round and inject_length.
+struct StateInPlace {
+    using State = state_4x4 *;
+    static State load_iv(state_4x4 *work) {
+        std::memcpy(work, Quorix_IV, sizeof *work);
+        return work;
+    }
+    static void store(State &, state_4x4 *) {}
+    static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+};
+
 template <class P>
 inline void run_rounds(typename P::State &s, uint64_t key_low, int count) {
     for (int i = 0; i < count; ++i) P::round(s, key_low, i);

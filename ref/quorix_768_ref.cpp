@@ -109,12 +109,7 @@ cell128 gf128_mul_alpha_aa_MD4_st(const cell128 &c) {
 
 namespace {
 
-struct RefPolicy {
-    using State = state_4x4 *;
-    static State load_iv(state_4x4 *work) {
-        std::memcpy(work, Quorix_IV, sizeof *work);
-        return work;
-    }
+struct RefPolicy : StateInPlace {
     static void absorb(State &s, const uint8_t *block) {
         for (int k = 0; k < 4; ++k) {
             uint64_t w[2];
@@ -129,8 +124,6 @@ struct RefPolicy {
     static void inject_length(State &s, uint64_t bits) {
         for (int k = 0; k < 4; ++k) s->cell[5 * k].low ^= bits;
     }
-    static void store(State &, state_4x4 *) {}
-    static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
 
 }  // namespace

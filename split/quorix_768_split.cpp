@@ -196,18 +196,12 @@ namespace quorix::split {
 namespace {
 
 // The mode as the plain sequence of exported step calls on the caller's state.
-struct SplitPolicy {
-    using State = state_4x4 *;
-    static State load_iv(state_4x4 *work) {
-        std::memcpy(work, Quorix_IV, sizeof *work);
-        return work;
-    }
+struct SplitPolicy : StateInPlace {
     static void absorb(State &s, const uint8_t *block) { absorb_message2_4x4_st(s, block); }
     static void round(State &s, uint64_t key_low, int index) {
         permutation_p_4x4_st(s, key_low, 0, index);
     }
     static void inject_length(State &s, uint64_t bits) { absorb_message_4x4_st(s, bits, 0); }
-    static void store(State &, state_4x4 *) {}
     // The block buffer is an unsigned char array, which provides storage for
     // the cell written here.
     static void zero_word(uint8_t *word) { zero128(reinterpret_cast<cell128 *>(word)); }
