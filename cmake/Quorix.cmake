@@ -16,9 +16,11 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 #     [HASH_ISA <flags>]        instruction-set flags of the hash units only
 #     [PROGRAM_ISA <flags>]     instruction-set flags of its programs' tool code
 #     [CPU_NEEDS <features>]    AVX2 / AESNI: checked at program start
-#     [TESTS <sources>])        implementation-specific unit tests
+#     [TESTS <sources>]         implementation-specific unit tests (baseline)
+#     [ISA_TESTS <sources>])    test helpers built with HASH_ISA, called only
+#                               after the tests' processor check
 function(quorix_implementation)
-  cmake_parse_arguments(Q "" "NAME" "CORE;ENTRY;HASH_ISA;PROGRAM_ISA;CPU_NEEDS;TESTS" ${ARGN})
+  cmake_parse_arguments(Q "" "NAME" "CORE;ENTRY;HASH_ISA;PROGRAM_ISA;CPU_NEEDS;TESTS;ISA_TESTS" ${ARGN})
   add_library(quorix_${Q_NAME}_core OBJECT ${Q_CORE})
   add_library(quorix_${Q_NAME}_entry OBJECT ${Q_ENTRY})
   foreach(lib quorix_${Q_NAME}_core quorix_${Q_NAME}_entry)
@@ -31,6 +33,12 @@ function(quorix_implementation)
   foreach(src IN LISTS Q_TESTS)
     set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATION_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
   endforeach()
+  if(Q_ISA_TESTS AND QUORIX_TESTS)
+    add_library(quorix_${Q_NAME}_isa_tests OBJECT ${Q_ISA_TESTS})
+    target_include_directories(quorix_${Q_NAME}_isa_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+    target_compile_options(quorix_${Q_NAME}_isa_tests PRIVATE ${Q_HASH_ISA})
+    set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATION_ISA_TESTS quorix_${Q_NAME}_isa_tests)
+  endif()
 endfunction()
 
 # quorix_tool(NAME <tool> SOURCES <sources> FAIL_STATUS <status>

@@ -30,14 +30,23 @@ constexpr uint8_t rotl8(uint8_t x, int s) {
     return static_cast<uint8_t>((x << s) | (x >> (8 - s)));
 }
 
-// S(x) = affine(x^-1), with 0 mapped to 0 before the affine step; x^254 is
-// the inverse of x in the multiplicative group.
+// S(x) = affine(x^-1), with 0 mapped to 0 before the affine step.  The
+// inverse comes from the powers of the generator 3: if x = 3^k then
+// x^-1 = 3^(255 - k).  (Raising x to the power 254 by repeated multiplication
+// is shorter to write but needs more compile-time evaluation steps than
+// clang allows by default.)
 constexpr std::array<uint8_t, 256> make_sbox() {
+    std::array<uint8_t, 255> power{};  // power[k] = 3^k
+    std::array<uint8_t, 256> log{};    // log[3^k] = k
+    uint8_t g = 1;
+    for (int k = 0; k < 255; ++k) {
+        power[k] = g;
+        log[g] = static_cast<uint8_t>(k);
+        g = static_cast<uint8_t>(g ^ (g << 1) ^ ((g & 0x80) ? 0x1b : 0));  // g * 3
+    }
     std::array<uint8_t, 256> s{};
     for (int x = 0; x < 256; ++x) {
-        uint8_t inv = 1;
-        for (int e = 0; e < 254; ++e) inv = gf256_mul(inv, static_cast<uint8_t>(x));
-        if (x == 0) inv = 0;
+        const uint8_t inv = x == 0 ? 0 : power[(255 - log[x]) % 255];
         s[x] = inv ^ rotl8(inv, 1) ^ rotl8(inv, 2) ^ rotl8(inv, 3) ^ rotl8(inv, 4) ^ 0x63;
     }
     return s;

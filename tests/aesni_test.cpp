@@ -3,12 +3,11 @@
 // doublings against the scalar ones under both moduli.  Whole-hash agreement
 // and the known answers are covered by the shared implementation tests.
 //
-// Only the small wrappers below are compiled for AES-NI and AVX, through a
-// target pragma, and they run only after the processor check.  Building the
-// whole file with -maes -mavx would also compile its gtest and standard
-// library template instances with VEX encoding, and the linker may keep those
-// copies for the entire test binary, which would then fail on an older
-// processor before any test could skip.
+// Only the small probe unit is compiled for AES-NI and AVX, and it runs only
+// after the processor check.  Building this file with -maes -mavx would also
+// compile its gtest and standard library template instances with VEX
+// encoding, and the linker may keep those copies for the entire test binary,
+// which would then fail on an older processor before any test could skip.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,38 +16,9 @@
 #include "common/cpu_features.hpp"
 #include "common/quorix_tables.hpp"
 #include "ref/quorix_ref_internal.hpp"
+#include "tests/aesni_cell_probe.hpp"
 #include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
-
-#pragma GCC push_options
-#pragma GCC target("aes,avx")
-#include "aesni/aesni_cell.hpp"
-
-namespace quorix::test {
-namespace {
-
-[[gnu::noinline]] cell128 vector_aes_round(const cell128 &x, const cell128 &key) {
-    cell128 out;
-    aesni::storeu(&out, aesni::aes_round(aesni::loadu(&x), aesni::loadu(&key)));
-    return out;
-}
-
-// The key as the mode builds it: only its low word, placed in a register.
-[[gnu::noinline]] cell128 vector_aes_round_low_key(const cell128 &x, uint64_t key_low) {
-    cell128 out;
-    aesni::storeu(&out, aesni::aes_round(aesni::loadu(&x), aesni::low_lane(key_low)));
-    return out;
-}
-
-[[gnu::noinline]] cell128 vector_double(const cell128 &x, uint64_t reduction) {
-    cell128 out;
-    aesni::storeu(&out, aesni::gf128_double(aesni::loadu(&x), aesni::doubling_mask(reduction)));
-    return out;
-}
-
-}  // namespace
-}  // namespace quorix::test
-#pragma GCC pop_options
 
 namespace quorix::test {
 namespace {
@@ -67,8 +37,8 @@ protected:
 
 TEST_F(AesniCell, AesRoundFips197AppendixBRounds1To9) {
     for (int r = 1; r <= 9; ++r) {
-        EXPECT_EQ(hex(vector_aes_round(cell_from_bytes(kFipsRoundStart[r]),
-                                       cell_from_bytes(kFipsRoundKey[r]))),
+        EXPECT_EQ(hex(aesni_probe::aes_round(cell_from_bytes(kFipsRoundStart[r]),
+                                             cell_from_bytes(kFipsRoundKey[r]))),
                   hex(cell_from_bytes(kFipsRoundStart[r + 1])))
             << "round " << r;
     }
@@ -77,13 +47,14 @@ TEST_F(AesniCell, AesRoundFips197AppendixBRounds1To9) {
 TEST_F(AesniCell, AesRoundMatchesTableRound) {
     // The mode's keys 0, 3 and 4 enter through the low lane only.
     const cell128 zero{0, 0};
-    EXPECT_EQ(hex(vector_aes_round_low_key(zero, 0)), "63636363636363636363636363636363");
-    EXPECT_EQ(hex(vector_aes_round_low_key(zero, 3)), "60636363636363636363636363636363");
+    EXPECT_EQ(hex(aesni_probe::aes_round_low_key(zero, 0)), "63636363636363636363636363636363");
+    EXPECT_EQ(hex(aesni_probe::aes_round_low_key(zero, 3)), "60636363636363636363636363636363");
     const Bytes cells = random_bytes(16 * 64, 1);
     for (int i = 0; i < 64; ++i) {
         const cell128 x = cell_from_bytes(&cells[16 * i]);
         for (uint64_t k : {0, 3, 4})
-            EXPECT_EQ(hex(vector_aes_round_low_key(x, k)), hex(ref::aesround(x, cell128{k, 0})))
+            EXPECT_EQ(hex(aesni_probe::aes_round_low_key(x, k)),
+                      hex(ref::aesround(x, cell128{k, 0})))
                 << "key " << k;
     }
 
@@ -91,7 +62,7 @@ TEST_F(AesniCell, AesRoundMatchesTableRound) {
     const Bytes r = random_bytes(32 * 1000, 2);
     for (int i = 0; i < 1000; ++i) {
         const cell128 x = cell_from_bytes(&r[32 * i]), k = cell_from_bytes(&r[32 * i + 16]);
-        ASSERT_EQ(hex(vector_aes_round(x, k)), hex(ref::aesround(x, k)))
+        ASSERT_EQ(hex(aesni_probe::aes_round(x, k)), hex(ref::aesround(x, k)))
             << "cell " << hex(x) << " key " << hex(k);
     }
 }
@@ -114,8 +85,10 @@ TEST_F(AesniCell, DoublingEdgeCells) {
         {{0, 0}, {0, 0}, {0, 0}},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(hex(vector_double(c.in, kReduceMC4)), hex(c.mc4)) << "cell " << hex(c.in);
-        EXPECT_EQ(hex(vector_double(c.in, kReduceMD4)), hex(c.md4)) << "cell " << hex(c.in);
+        EXPECT_EQ(hex(aesni_probe::gf128_double(c.in, kReduceMC4)), hex(c.mc4))
+            << "cell " << hex(c.in);
+        EXPECT_EQ(hex(aesni_probe::gf128_double(c.in, kReduceMD4)), hex(c.md4))
+            << "cell " << hex(c.in);
     }
 }
 
@@ -123,9 +96,11 @@ TEST_F(AesniCell, DoublingMatchesScalarOnRandomCells) {
     const Bytes r = random_bytes(16 * 2000, 3);
     for (int i = 0; i < 2000; ++i) {
         const cell128 x = cell_from_bytes(&r[16 * i]);
-        ASSERT_EQ(hex(vector_double(x, kReduceMC4)), hex(ref::gf128_mul_alpha_aa_MC4_st(x)))
+        ASSERT_EQ(hex(aesni_probe::gf128_double(x, kReduceMC4)),
+                  hex(ref::gf128_mul_alpha_aa_MC4_st(x)))
             << "cell " << hex(x);
-        ASSERT_EQ(hex(vector_double(x, kReduceMD4)), hex(ref::gf128_mul_alpha_aa_MD4_st(x)))
+        ASSERT_EQ(hex(aesni_probe::gf128_double(x, kReduceMD4)),
+                  hex(ref::gf128_mul_alpha_aa_MD4_st(x)))
             << "cell " << hex(x);
     }
 }
