@@ -77,9 +77,9 @@ QUORIX_AESNI_INLINE void permutation_p_4x4_st(Cells &s, vec key, int index) {
 
 struct AesniPolicy {
     using State = Cells;
-    QUORIX_AESNI_INLINE static State load_iv(state_4x4 *) {
+    QUORIX_AESNI_INLINE static State load(state_4x4 *cells) {
         Cells s;
-        for (int i = 0; i < 16; ++i) s.c[i] = loadu(Quorix_IV[i]);
+        for (int i = 0; i < 16; ++i) s.c[i] = loadu(&cells->cell[i]);
         return s;
     }
     QUORIX_AESNI_INLINE static void absorb(State &s, const uint8_t *block) {
@@ -102,13 +102,6 @@ struct AesniPolicy {
 
 // Flattened so that the cells stay local vectors across the round loops: if
 // the shared round loop stays a call, the cells go through memory each round.
-[[gnu::flatten]] void quorix_768(const uint8_t *prepared, uint64_t bits, uint8_t *digest,
-                                 state_4x4 *work) {
-    run_mode<AesniPolicy>(prepared, bits, digest, work);
-}
-
-int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest) {
-    return quorix::crypt_hash_768<quorix_768>(message, bits, digest);
-}
+QUORIX_DEFINE_MODE_ENTRIES(AesniPolicy, [[gnu::flatten]])
 
 }  // namespace quorix::aesni

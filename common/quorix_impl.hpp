@@ -3,6 +3,7 @@
 // links exactly one of them under the C names through its entry unit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "quorix/crypt_hash.h"
@@ -13,6 +14,10 @@
     void quorix_768(const uint8_t *prepared, uint64_t bits, uint8_t *digest, state_4x4 *work); \
     /* Preparation and mode (same contract as the C CryptHash_768). */                         \
     int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest);                \
+    /* The two halves of the mode on cells in memory, for the streaming state. */              \
+    void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks);                \
+    void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,        \
+                uint8_t *digest);                                                              \
     }
 
 QUORIX_DECLARE_IMPLEMENTATION(ref)

@@ -128,12 +128,6 @@ struct RefPolicy : StateInPlace {
 
 }  // namespace
 
-void quorix_768(const uint8_t *prepared, uint64_t bits, uint8_t *digest, state_4x4 *work) {
-    run_mode<RefPolicy>(prepared, bits, digest, work);
-}
-
-int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest) {
-    return quorix::crypt_hash_768<quorix_768>(message, bits, digest);
-}
+QUORIX_DEFINE_MODE_ENTRIES(RefPolicy, )
 
 }  // namespace quorix::ref
