@@ -27,6 +27,10 @@ function(quorix_implementation)
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
     target_compile_options(${lib} PRIVATE ${QUORIX_HASH_UNIT_FLAGS} ${Q_HASH_ISA})
   endforeach()
+  # The cores also go into the shared library.
+  set_target_properties(quorix_${Q_NAME}_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_property(GLOBAL APPEND PROPERTY QUORIX_CORES ${Q_NAME})
+  set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_LINK quorix_${Q_NAME}_core quorix_${Q_NAME}_entry)
   set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATIONS ${Q_NAME})
   set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_PROGRAM_ISA "${Q_PROGRAM_ISA}")
   set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_CPU_NEEDS "${Q_CPU_NEEDS}")
@@ -41,11 +45,22 @@ function(quorix_implementation)
   endif()
 endfunction()
 
+# quorix_dispatching_implementation(NAME <name> LINK <library>)
+# An implementation that is a whole library holding CryptHash itself (the
+# run-time dispatching one): its programs link the library instead of an
+# implementation's units and the shim, and their tool code stays baseline.
+function(quorix_dispatching_implementation)
+  cmake_parse_arguments(Q "" "NAME;LINK" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATIONS ${Q_NAME})
+  set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_LINK ${Q_LINK})
+  set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_PROVIDES_CRYPTHASH ON)
+endfunction()
+
 # quorix_tool(NAME <tool> SOURCES <sources> FAIL_STATUS <status>
 #     [LIBRARIES <libs>] [REF_DEFINITIONS <defs>])
 # Builds <tool>_<impl> for every declared implementation: the tool's units
 # (with the implementation's program ISA flags), crypt_hash_shim, and the
-# implementation's core and entry units.
+# implementation's core and entry units (or the dispatching library).
 function(quorix_tool)
   cmake_parse_arguments(Q "" "NAME;FAIL_STATUS" "SOURCES;LIBRARIES;REF_DEFINITIONS" ${ARGN})
   get_property(impls GLOBAL PROPERTY QUORIX_IMPLEMENTATIONS)
@@ -54,7 +69,14 @@ function(quorix_tool)
     get_property(isa GLOBAL PROPERTY QUORIX_${impl}_PROGRAM_ISA)
     get_property(needs GLOBAL PROPERTY QUORIX_${impl}_CPU_NEEDS)
 
-    add_library(${prog}_units OBJECT ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/crypt_hash_shim.cpp)
+    get_property(link GLOBAL PROPERTY QUORIX_${impl}_LINK)
+    get_property(has_crypthash GLOBAL PROPERTY QUORIX_${impl}_PROVIDES_CRYPTHASH)
+    set(shim ${PROJECT_SOURCE_DIR}/crypt_hash_shim.cpp)
+    if(has_crypthash)
+      set(shim)
+    endif()
+
+    add_library(${prog}_units OBJECT ${Q_SOURCES} ${shim})
     target_include_directories(${prog}_units PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
     target_compile_options(${prog}_units PRIVATE ${isa})
     target_compile_definitions(${prog}_units PRIVATE QUORIX_IMPLEMENTATION_NAME="${impl}")
@@ -69,7 +91,7 @@ function(quorix_tool)
     foreach(feature IN LISTS needs)
       target_compile_definitions(${prog} PRIVATE QUORIX_NEEDS_${feature})
     endforeach()
-    target_link_libraries(${prog} PRIVATE ${prog}_units quorix_${impl}_core quorix_${impl}_entry ${Q_LIBRARIES})
+    target_link_libraries(${prog} PRIVATE ${prog}_units ${link} ${Q_LIBRARIES})
     set_target_properties(${prog} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   endforeach()
 endfunction()

@@ -1,0 +1,353 @@
+// The quorix768 library: streaming against the reference's copying one-shot
+// for every implementation this processor can run, final on a prefix, the
+// refusals that leave a state unchanged, the copy-free one-shot's reads and
+// allocations, two threads at once, and the C++ interface.
+//
+// ctest runs this binary once as it is and once per implementation forced
+// through QUORIX768_IMPL, so the one-shot and default paths run on each.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/quorix_impl.hpp"
+#include "quorix/quorix768.h"
+#include "quorix/quorix768.hpp"
+#include "tests/test_support.hpp"
+
+// Allocation guard: the library's one-shot calls must not allocate.  The
+// binary is linked with --wrap for malloc and calloc; while `armed`, every
+// call is counted and fails.
+namespace {
+int g_alloc_armed = 0;
+int g_alloc_calls = 0;
+}  // namespace
+extern "C" void *__real_malloc(size_t);
+extern "C" void *__real_calloc(size_t, size_t);
+extern "C" void *__wrap_malloc(size_t n) {
+    if (g_alloc_armed) return ++g_alloc_calls, nullptr;
+    return __real_malloc(n);
+}
+extern "C" void *__wrap_calloc(size_t n, size_t m) {
+    if (g_alloc_armed) return ++g_alloc_calls, nullptr;
+    return __real_calloc(n, m);
+}
+
+namespace quorix::test {
+namespace {
+
+constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes"};
+
+Bytes reference_digest(const Bytes &msg, uint64_t bits) {
+    Bytes d(96);
+    EXPECT_EQ(ref::crypt_hash_768(msg.data(), bits, d.data()), 0);
+    return d;
+}
+
+Bytes final_of(const quorix768_state &s) {
+    Bytes d(96);
+    EXPECT_EQ(quorix768_final(&s, d.data()), 0);
+    return d;
+}
+
+class Streaming : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override {
+        if (!quorix768_supported(GetParam()))
+            GTEST_SKIP() << "this processor cannot run " << GetParam();
+    }
+    quorix768_state fresh() {
+        quorix768_state s;
+        EXPECT_EQ(quorix768_init_named(&s, GetParam()), 0);
+        return s;
+    }
+    // Hashes `bits` bits of `msg` in pieces of the given byte sizes (cycled);
+    // the partial last byte, if any, goes in with update_bits.
+    Bytes hash_in_pieces(const Bytes &msg, uint64_t bits, const std::vector<std::size_t> &sizes) {
+        quorix768_state s = fresh();
+        const std::size_t whole = bits / 8;
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < whole; ++k) {
+            const std::size_t n = std::min(sizes[k % sizes.size()], whole - at);
+            EXPECT_EQ(quorix768_update(&s, msg.data() + at, n), 0);
+            at += n;
+        }
+        if (bits % 8 != 0) {
+            EXPECT_EQ(quorix768_update_bits(&s, msg.data() + at, bits % 8), 0);
+        }
+        return final_of(s);
+    }
+};
+
+TEST_P(Streaming, EqualsOneShotUnderEveryCutting) {
+    const Bytes msg = random_bytes(3 * 64 + 40, 7);
+    const std::vector<std::vector<std::size_t>> cuttings = {
+        {1},             // a byte at a time
+        {63, 2, 64},     // straddling block ends
+        {64},            // exactly blocks
+        {65, 127, 129},  // more than a block at once
+        {1000},          // everything at once
+        {5, 17, 3, 31, 70, 1, 64, 12},
+    };
+    for (uint64_t bits = 0; bits <= 8 * msg.size(); ++bits) {
+        const Bytes expected = reference_digest(msg, bits);
+        for (std::size_t c = 0; c < cuttings.size(); ++c)
+            ASSERT_EQ(to_hex(hash_in_pieces(msg, bits, cuttings[c])), to_hex(expected))
+                << GetParam() << " bits=" << bits << " cutting " << c;
+    }
+}
+
+TEST_P(Streaming, EqualsOneShotOnLongMessagesInRandomPieces) {
+    const Bytes msg = random_bytes(70000, 8);
+    uint64_t x = 12345;
+    for (uint64_t bits : {uint64_t{8 * 4096}, uint64_t{8 * 65536 + 5}, uint64_t{8 * 70000 - 1}}) {
+        std::vector<std::size_t> sizes;
+        for (int k = 0; k < 50; ++k) sizes.push_back((x = x * 6364136223846793005u + 1) >> 52);
+        EXPECT_EQ(to_hex(hash_in_pieces(msg, bits, sizes)), to_hex(reference_digest(msg, bits)))
+            << "bits=" << bits;
+    }
+}
+
+TEST_P(Streaming, FinalGivesThePrefixDigestAndTheHashGoesOn) {
+    const Bytes msg = random_bytes(300, 9);
+    quorix768_state s = fresh();
+    std::size_t done = 0;
+    for (std::size_t at : {0, 1, 63, 64, 65, 128, 200, 300}) {
+        ASSERT_EQ(quorix768_update(&s, msg.data() + done, at - done), 0);
+        done = at;
+        const std::string expected = to_hex(reference_digest(msg, 8 * at));
+        EXPECT_EQ(to_hex(final_of(s)), expected) << at;
+        EXPECT_EQ(to_hex(final_of(s)), expected) << "twice at " << at;
+    }
+}
+
+TEST_P(Streaming, RefusalsLeaveTheStateUnchanged) {
+    const Bytes msg = random_bytes(100, 10);
+    quorix768_state s = fresh();
+    ASSERT_EQ(quorix768_update(&s, msg.data(), 70), 0);
+    ASSERT_EQ(quorix768_update_bits(&s, msg.data() + 70, 13), 0);  // ends inside a byte
+    const quorix768_state before = s;
+    EXPECT_EQ(quorix768_update(&s, msg.data(), 1), -1);
+    EXPECT_EQ(quorix768_update_bits(&s, msg.data(), 8), -1);
+    EXPECT_EQ(quorix768_update_bits(&s, msg.data(), 3), -1);
+    EXPECT_EQ(quorix768_update(&s, msg.data(), 0), 0);  // zero lengths are always accepted
+    EXPECT_EQ(quorix768_update_bits(&s, nullptr, 0), 0);
+    EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
+    EXPECT_EQ(to_hex(final_of(s)), to_hex(reference_digest(msg, 70 * 8 + 13)));
+
+    // A null pointer with a length.
+    quorix768_state t = fresh();
+    const quorix768_state empty = t;
+    EXPECT_EQ(quorix768_update(&t, nullptr, 1), -1);
+    EXPECT_EQ(quorix768_update_bits(&t, nullptr, 1), -1);
+    EXPECT_EQ(std::memcmp(&t, &empty, sizeof t), 0);
+
+    // Past 2^64 - 1 bits.  No test can feed that much, so the length so far
+    // is set by hand (the field is private to the library, not to its tests).
+    quorix768_state u = fresh();
+    u.private_bits = UINT64_MAX - 15;  // a whole number of bytes
+    const quorix768_state near_full = u;
+    EXPECT_EQ(quorix768_update(&u, msg.data(), 2), -1);
+    EXPECT_EQ(quorix768_update_bits(&u, msg.data(), 17), -1);
+    EXPECT_EQ(quorix768_update(&u, msg.data(), SIZE_MAX), -1);
+    EXPECT_EQ(std::memcmp(&u, &near_full, sizeof u), 0);
+    EXPECT_EQ(quorix768_update_bits(&u, msg.data(), 15), 0);  // exactly 2^64 - 1 bits
+    EXPECT_EQ(quorix768_update_bits(&u, msg.data(), 1), -1);
+}
+
+TEST_P(Streaming, StatesAreIndependentValues) {
+    // A copy forks the hash; states in an array do not share anything.
+    const Bytes msg = random_bytes(200, 11);
+    quorix768_state a[2] = {fresh(), fresh()};
+    quorix768_update(&a[0], msg.data(), 100);
+    quorix768_state fork = a[0];
+    quorix768_update(&a[0], msg.data() + 100, 100);
+    quorix768_update(&a[1], msg.data(), 200);
+    EXPECT_EQ(to_hex(final_of(fork)), to_hex(reference_digest(msg, 800)));
+    EXPECT_EQ(to_hex(final_of(a[0])), to_hex(reference_digest(msg, 1600)));
+    EXPECT_EQ(to_hex(final_of(a[1])), to_hex(reference_digest(msg, 1600)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(kNames),
+                         [](const auto &info) { return std::string(info.param); });
+
+// ------------------------------------------------------------ choosing
+
+TEST(Dispatch, NamesAndSupport) {
+    EXPECT_TRUE(quorix768_supported("ref"));
+    EXPECT_TRUE(quorix768_supported("split"));
+    EXPECT_FALSE(quorix768_supported("Ref"));
+    EXPECT_FALSE(quorix768_supported(""));
+    EXPECT_FALSE(quorix768_supported(nullptr));
+    EXPECT_FALSE(quorix768_supported("auto"));
+    EXPECT_TRUE(quorix768_supported(quorix768_implementation()));
+    if (std::getenv("QUORIX768_IMPL") == nullptr) {
+        EXPECT_STRNE(quorix768_implementation(), "split");  // never chosen by itself
+    }
+
+    quorix768_state s;
+    std::memset(&s, 0x5A, sizeof s);
+    const quorix768_state before = s;
+    EXPECT_EQ(quorix768_init_named(&s, "nonsense"), -1);
+    EXPECT_EQ(quorix768_init_named(&s, nullptr), -1);
+    for (const char *name : kNames) {
+        if (!quorix768_supported(name)) {
+            EXPECT_EQ(quorix768_init_named(&s, name), -1) << name;
+        }
+    }
+    EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
+    EXPECT_EQ(quorix768_init_named(nullptr, "ref"), -1);
+    EXPECT_STREQ(quorix768_version(), QUORIX768_VERSION_STRING);
+}
+
+// QUORIX768_IMPL names the default when the processor can run it; ctest sets
+// it for the forced runs of this binary.
+TEST(Dispatch, EnvironmentChoiceIsHonouredWhenSupported) {
+    const char *forced = std::getenv("QUORIX768_IMPL");
+    if (forced == nullptr) GTEST_SKIP() << "QUORIX768_IMPL is not set in this run";
+    if (quorix768_supported(forced))
+        EXPECT_STREQ(quorix768_implementation(), forced);
+    else
+        EXPECT_STRNE(quorix768_implementation(), forced);
+}
+
+// ------------------------------------------------------------ one-shot
+
+TEST(OneShot, MatchesTheReferenceAndStreaming) {
+    const Bytes msg = random_bytes(1000, 12);
+    for (uint64_t bits = 0; bits <= 8 * msg.size(); bits += (bits < 1100 ? 1 : 37)) {
+        Bytes d(96);
+        ASSERT_EQ(CryptHash(768, msg.data(), bits, d.data()), 0);
+        ASSERT_EQ(to_hex(d), to_hex(reference_digest(msg, bits))) << "bits=" << bits;
+    }
+    const auto abc = quorix::Quorix768::hash("abc");
+    EXPECT_EQ(to_hex(abc.data(), abc.size()),
+              "5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604"
+              "b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f"
+              "76964d30e9e25d84897e5892a2");
+}
+
+TEST(OneShot, NullMessageIsZeroBitsAndWrongLengthsFail) {
+    const Bytes zeros(5000, 0);
+    for (uint64_t bits : {1, 8, 13, 512, 513, 8 * 4096 + 3, 8 * 5000}) {
+        Bytes d(96);
+        ASSERT_EQ(CryptHash_768(nullptr, bits, d.data()), 0);
+        EXPECT_EQ(to_hex(d), to_hex(reference_digest(zeros, bits))) << bits;
+    }
+    for (uint64_t bits = UINT64_MAX - 7; bits != 0; ++bits) {
+        Bytes d(96, 0xA5);
+        EXPECT_EQ(CryptHash(768, nullptr, bits, d.data()), -1) << bits;
+        EXPECT_EQ(CryptHash_768(zeros.data(), bits, d.data()), -1) << bits;
+        EXPECT_EQ(d, Bytes(96, 0xA5));
+    }
+    Bytes d(96, 0xA5);
+    EXPECT_EQ(CryptHash(512, zeros.data(), 8, d.data()), -1);
+    EXPECT_EQ(d, Bytes(96, 0xA5));
+}
+
+// The message ends right before a page the process may not read: any read
+// past ceil(n/8) bytes crashes the test.  No allocation is made either.
+TEST(OneShot, ReadsOnlyTheMessageAndAllocatesNothing) {
+    const long page = sysconf(_SC_PAGESIZE);
+    auto *area = static_cast<uint8_t *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+    const Bytes msg = random_bytes(page, 13);
+    std::memcpy(area, msg.data(), page);
+    for (uint64_t bits :
+         {0, 1, 7, 8, 9, 127, 128, 129, 504, 505, 511, 512, 513, 1023, 1024, 4095}) {
+        const uint64_t length = bits / 8 + (bits % 8 != 0);
+        const uint8_t *start = area + page - length;
+        Bytes d(96), s(96);
+        g_alloc_armed = 1;
+        const int one_shot = CryptHash(768, start, bits, d.data());
+        quorix768_state st;
+        quorix768_init(&st);
+        quorix768_update_bits(&st, start, bits);
+        quorix768_final(&st, s.data());
+        g_alloc_armed = 0;
+        ASSERT_EQ(one_shot, 0) << bits;
+        Bytes copy(start, start + length);
+        EXPECT_EQ(to_hex(d), to_hex(reference_digest(copy, bits))) << bits;
+        EXPECT_EQ(to_hex(s), to_hex(d)) << bits;
+    }
+    EXPECT_EQ(g_alloc_calls, 0);
+    munmap(area, 2 * page);
+}
+
+// The library's Quorix_768 keeps the contract of the object's: a buffer
+// prepared with the padding bit gives the message's digest.
+TEST(OneShot, CoreOnAPreparedBuffer) {
+    const Bytes msg = random_bytes(200, 14);
+    for (uint64_t bits : {0, 5, 64, 128, 511, 512, 1024, 1600}) {
+        const uint64_t length = bits / 8 + (bits % 8 != 0);
+        Bytes prepared(length + 256, 0);
+        std::memcpy(prepared.data(), msg.data(), length);
+        if (bits % 8 == 0)
+            prepared[length] = 0x80;
+        else
+            prepared[length - 1] = static_cast<uint8_t>(
+                (prepared[length - 1] & (0xFF << (8 - bits % 8))) | (0x80 >> (bits % 8)));
+        Bytes d(96);
+        state_4x4 work;
+        Quorix_768(prepared.data(), bits, d.data(), &work);
+        EXPECT_EQ(to_hex(d), to_hex(reference_digest(msg, bits))) << bits;
+    }
+}
+
+TEST(Threads, TwoThreadsHashAtOnce) {
+    const Bytes a = random_bytes(1 << 20, 15), b = random_bytes(1 << 20, 16);
+    const Bytes da = reference_digest(a, 8 * a.size()), db = reference_digest(b, 8 * b.size());
+    auto work = [](const Bytes &msg, const Bytes &expected, int *failures) {
+        for (int round = 0; round < 8; ++round) {
+            Bytes d(96);
+            if (CryptHash(768, msg.data(), 8 * msg.size(), d.data()) != 0 || d != expected)
+                ++*failures;
+            quorix768_state s;
+            quorix768_init(&s);
+            for (std::size_t at = 0; at < msg.size(); at += 4096)
+                quorix768_update(&s, msg.data() + at, 4096);
+            quorix768_final(&s, d.data());
+            if (d != expected) ++*failures;
+        }
+    };
+    int fa = 0, fb = 0;
+    std::thread ta(work, std::cref(a), std::cref(da), &fa),
+        tb(work, std::cref(b), std::cref(db), &fb);
+    ta.join();
+    tb.join();
+    EXPECT_EQ(fa, 0);
+    EXPECT_EQ(fb, 0);
+}
+
+// ------------------------------------------------------------ C++
+
+TEST(CppInterface, UpdatesDigestsAndMisuse) {
+    const std::string text = "The quick brown fox";
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    quorix::Quorix768 h;
+    h.update(text.substr(0, 4)).update(std::vector<char>(text.begin() + 4, text.end()));
+    EXPECT_EQ(h.digest(), quorix::Quorix768::hash(bytes));
+    EXPECT_EQ(h.hexdigest(), to_hex(reference_digest(bytes, 8 * bytes.size())));
+    EXPECT_EQ(quorix::Quorix768::hash("abc"), quorix::Quorix768::hash(std::string("abc")));
+
+    quorix::Quorix768 bits("ref");
+    const std::byte partial[] = {std::byte{0xA0}};
+    bits.update_bits(partial, 3);
+    EXPECT_EQ(bits.hexdigest(), to_hex(reference_digest(Bytes{0xA0}, 3)));
+    EXPECT_THROW(bits.update("x"), std::logic_error);
+    EXPECT_THROW(bits.update_bits(partial, 1), std::logic_error);
+    EXPECT_NO_THROW(bits.update(""));
+    EXPECT_EQ(bits.hexdigest(), to_hex(reference_digest(Bytes{0xA0}, 3)));
+    EXPECT_THROW(bits.update_bits(partial, 9), std::out_of_range);
+    EXPECT_THROW(quorix::Quorix768("nonsense"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quorix::test
