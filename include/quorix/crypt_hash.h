@@ -77,9 +77,14 @@ QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsi
 
 /*
  * Quorix_768: the hashing mode over a prepared buffer.
- *   prepared  the message bytes, the padding bit, then zeros, exactly as
- *             CryptHash_768 builds them; bytes 0 .. ceil(bitlen / 8) are read,
- *             nothing beyond.  It neither pads nor masks.
+ *   prepared  the message bytes, the padding bit, then zeros, as
+ *             CryptHash_768 builds them.  Bytes 0 .. ceil(bitlen / 8) - 1
+ *             are read, nothing beyond: the core builds the last block in a
+ *             copy and writes the padding bit there itself (clearing the
+ *             unused low bits of a partial last byte, or putting 0x80 after a
+ *             whole-byte message), so the pad byte of the buffer is never
+ *             read.  A buffer prepared as CryptHash_768 prepares it gives the
+ *             same digest either way.
  *   bitlen    the message length in bits.
  *   digest    96 bytes, written.
  *   state     256 bytes of working storage, owned by the caller; overwritten
