@@ -1,0 +1,88 @@
+// Streaming against one-shot, side by side, for each implementation this
+// processor can run: a 64 MiB message hashed in one call, in 64 KiB updates
+// and in 64-byte updates, and the library's copy-free CryptHash against the
+// implementation's copying CryptHash_768 at 32 bytes.  A program to run by
+// hand (the figures depend on the machine's load), not a test.
+//   lib_stream_bench [repetitions]
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/quorix_impl.hpp"
+#include "quorix/quorix768.h"
+
+namespace {
+
+struct Named {
+    const char *name;
+    int (*copying)(const uint8_t *, uint64_t, uint8_t *);
+    void (*core)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
+};
+
+template <class F>
+double ticks(F &&f) {
+    const unsigned long long t0 = __rdtsc();
+    f();
+    return static_cast<double>(__rdtsc() - t0);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const int reps = argc > 1 ? std::atoi(argv[1]) : 5;
+    const std::size_t big = 64u << 20;
+    std::vector<uint8_t> msg(big);
+    for (std::size_t i = 0; i < big; ++i) msg[i] = static_cast<uint8_t>(131 * i + 17);
+    const Named impls[] = {{"ref", quorix::ref::crypt_hash_768, quorix::ref::quorix_768},
+                           {"split", quorix::split::crypt_hash_768, quorix::split::quorix_768},
+                           {"aesni", quorix::aesni::crypt_hash_768, quorix::aesni::quorix_768}};
+    std::printf("impl,oneshot_tsc_per_byte,stream64k_ratio,stream64_ratio,"
+                "copying32_tsc,copyfree32_tsc\n");
+    for (const Named &impl : impls) {
+        if (!quorix768_supported(impl.name)) continue;
+        std::vector<double> one, s64k, s64, cp32, cf32;
+        uint8_t d[96];
+        state_4x4 work;
+        for (int r = 0; r < reps; ++r) {
+            one.push_back(ticks([&] { impl.core(msg.data(), 8ull * big, d, &work); }));
+            s64k.push_back(ticks([&] {
+                quorix768_state s;
+                quorix768_init_named(&s, impl.name);
+                for (std::size_t at = 0; at < big; at += 65536)
+                    quorix768_update(&s, msg.data() + at, 65536);
+                quorix768_final(&s, d);
+            }));
+            const std::size_t small = big / 16;  // 64-byte updates on 4 MiB
+            s64.push_back(16 * ticks([&] {
+                              quorix768_state s;
+                              quorix768_init_named(&s, impl.name);
+                              for (std::size_t at = 0; at < small; at += 64)
+                                  quorix768_update(&s, msg.data() + at, 64);
+                              quorix768_final(&s, d);
+                          }));
+            cp32.push_back(ticks([&] {
+                               for (int k = 0; k < 1000; ++k) impl.copying(msg.data(), 256, d);
+                           }) /
+                           1000);
+            cf32.push_back(ticks([&] {
+                               for (int k = 0; k < 1000; ++k) {
+                                   impl.core(msg.data(), 256, d, &work);
+                               }
+                           }) /
+                           1000);
+        }
+        std::printf("%s,%.2f,%.3f,%.3f,%.0f,%.0f\n", impl.name, median(one) / big,
+                    median(s64k) / median(one), median(s64) / median(one), median(cp32),
+                    median(cf32));
+    }
+    return 0;
+}
