@@ -95,3 +95,28 @@ function(quorix_tool)
     set_target_properties(${prog} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   endforeach()
 endfunction()
+
+# GoogleTest: the installed package, or, when cross-compiling (Debian ships
+# GoogleTest's sources in /usr/src/googletest but no libraries for other
+# architectures), built from those sources for the target.
+macro(quorix_find_gtest)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    set(QUORIX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+    if(NOT EXISTS ${QUORIX_GTEST_SOURCE_DIR}/CMakeLists.txt)
+      message(FATAL_ERROR "GoogleTest not found (Debian package libgtest-dev); "
+                          "configure with -DQUORIX_TESTS=OFF to build without the tests")
+    endif()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${QUORIX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Its sources are not ours: our warning flags are not theirs to meet.
+    target_compile_options(gtest PRIVATE -w)
+    target_compile_options(gtest_main PRIVATE -w)
+    if(NOT TARGET GTest::gtest_main)  # newer GoogleTest sources define them
+      add_library(GTest::gtest_main ALIAS gtest_main)
+      add_library(GTest::gtest ALIAS gtest)
+    endif()
+  endif()
+  include(GoogleTest)
+endmacro()

@@ -3,6 +3,8 @@
 // baseline processor and called before anything else runs.
 #pragma once
 
+// x86 only: other processors build the portable implementation alone.
+#if defined(__x86_64__)
 #include <cpuid.h>
 
 #include <cstdint>
@@ -49,3 +51,4 @@ inline bool has_aesni() { return detail::read().l1_ecx & bit_AES; }
 
 }  // namespace
 }  // namespace quorix::cpu
+#endif  // __x86_64__

@@ -180,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(kNa
 
 TEST(Dispatch, NamesAndSupport) {
     EXPECT_TRUE(quorix768_supported("ref"));
+#if defined(__x86_64__)
     EXPECT_TRUE(quorix768_supported("split"));
+#else
+    EXPECT_FALSE(quorix768_supported("aesni"));  // only the portable code elsewhere
+#endif
     EXPECT_FALSE(quorix768_supported("Ref"));
     EXPECT_FALSE(quorix768_supported(""));
     EXPECT_FALSE(quorix768_supported(nullptr));

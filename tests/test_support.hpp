@@ -148,7 +148,9 @@ struct Implementation {
 };
 
 inline bool always() { return true; }
+#ifdef QUORIX_HAVE_aesni
 inline bool aesni_available() { return cpu::has_aesni() && cpu::has_avx(); }
+#endif
 
 inline const std::vector<Implementation> &implementations() {
     static const std::vector<Implementation> table = {
