@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds and runs every test of the package, after making sure that what the
+# tests need is installed.
+#
+# On a Debian machine it checks the packages below.  Run as root, it installs
+# the missing ones; otherwise it prints the one apt-get line that would and
+# stops.  Then it runs, in turn: the release build with every test (the
+# minutes-long KAT suites included), the clang build, the unoptimised build,
+# the AddressSanitizer/UndefinedBehaviorSanitizer build, the ThreadSanitizer
+# build, the aarch64 cross build under qemu-aarch64, and the fuzz targets for
+# a bounded number of runs.
+#
+#   scripts/test-all.sh            everything
+#   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    g++ clang cmake ninja-build pkg-config   # compilers and build tools
+    libgtest-dev libssl-dev                  # unit tests; OpenSSL's SM3 and peers as references
+    qemu-user                                # older x86 processors and aarch64, emulated
+    valgrind                                 # constant-time and memory checks
+    g++-aarch64-linux-gnu                    # the portable build for another processor
+    libclang-rt-14-dev                       # libFuzzer and the sanitizers' runtime for clang
+    python3-dev pybind11-dev python3-pytest  # the Python module and its tests
+    python3-dask python3-distributed         # the Dask example's test
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "== installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "Missing Debian packages. Install them with:"
+        echo "    sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+fi
+
+if [ "${1:-}" = "--quick" ]; then
+    cmake --preset release && cmake --build --preset release && ctest --preset release -LE slow
+    exit
+fi
+
+for workflow in release clang O0 sanitize tsan aarch64 fuzz; do
+    echo "== $workflow =="
+    cmake --workflow --preset "$workflow"
+done
+echo "== all tests passed =="
