@@ -69,19 +69,16 @@ int choose_default() {
 // so the only requirement is that the index is read and written atomically.
 std::atomic<int> g_default{-1};
 
-const Backend &default_backend_index(int &index) {
-    index = g_default.load(std::memory_order_relaxed);
+int default_index() {
+    int index = g_default.load(std::memory_order_relaxed);
     if (index < 0) {
         index = choose_default();
         g_default.store(index, std::memory_order_relaxed);
     }
-    return kBackends[index];
+    return index;
 }
 
-const Backend &default_backend() {
-    int index;
-    return default_backend_index(index);
-}
+const Backend &default_backend() { return kBackends[default_index()]; }
 
 // The state's backend.  A state that was never initialised by this library
 // falls back to ref rather than jumping through a wild index.
@@ -102,8 +99,8 @@ void start(quorix768_state *s, int index) {
 // follow, because the last block is always completed by finish (it may have
 // to carry the padding bit), so the buffer holds 0 to 64 bytes.
 void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
-    const Backend &b = backend_of(s);
     if (length == 0) return;
+    const Backend &b = backend_of(s);
     if (s->private_buffered != 0) {
         const std::size_t room = kBlockBytes - s->private_buffered;
         const std::size_t take = length < room ? length : room;
@@ -138,10 +135,7 @@ bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
 extern "C" {
 
 QUORIX_API void quorix768_init(quorix768_state *s) {
-    if (s == nullptr) return;
-    int index;
-    default_backend_index(index);
-    start(s, index);
+    if (s != nullptr) start(s, default_index());
 }
 
 QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name) {
