@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "quorix/crypt_hash.h"
+#include "tools/bench_rounds.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace {
@@ -42,7 +43,7 @@ int main(int argc, char **argv) {
 
     std::puts("impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte");
     for (uint32_t size : sizes) {
-        for (uint32_t round = 1; round <= rounds && rounds != 0; ++round) {
+        quorix::tools::for_each_round(1, rounds, [&](uint32_t round) {
             hash_n(3, buf, size, digest);  // warm-up
 
             // Calibration: double the batch until it takes a quarter of the
@@ -68,7 +69,7 @@ int main(int argc, char **argv) {
                 static_cast<unsigned long long>(static_cast<double>(c1 - c0) / bytes + 0.5);
             std::printf("%s,%u,%u,%lu,%.4f,%llu\n", label, size, round,
                         static_cast<unsigned long>(reps), ns_per_byte, tsc_per_byte);
-        }
+        });
     }
     std::free(buf);
     // A benchmark whose rows were lost is not a complete run.
