@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "test/kat_generator/KAT_CryptHash.hpp"
+#include "tools/program_help.hpp"
 
 namespace {
 
@@ -31,9 +32,25 @@ constexpr SuiteEntry kSuites[] = {
 
 constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
+constexpr quorix::tools::ProgramHelp kHelp{
+    "kat_" QUORIX_IMPLEMENTATION_NAME, "",
+    "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
+    "\"\nimplementation, into the folder \"output\" of the working directory:\n"
+    "  KAT_2_12_Quorix_768.txt  every message length from 0 to 4096 bits\n"
+    "  KAT_2_23_Quorix_768.txt  three messages of 2^23 bits\n"
+    "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (needs about 2 GiB of memory)\n"
+    "  KAT_Loop_Quorix_768.txt  a chain of one million hashes\n"
+    "The environment variable QUORIX_KAT_TESTS selects the suites: a suite runs when\n"
+    "its name (KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop) occurs in the value. Unset,\n"
+    "all four run; empty, none.\n"
+    "Exit status: 0 when every selected file was written, 1 otherwise.\n",
+    1};
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+        return *status;
     const char *selection = std::getenv("QUORIX_KAT_TESTS");
     if (selection == nullptr) selection = kDefaultSelection;
     for (const SuiteEntry &suite : kSuites)
