@@ -1,9 +1,16 @@
 // The KAT record writers and the four KAT suites.  Every suite seeds its own
 // generator from its name, so each file is the same in every run and every
 // build, whichever other suites ran before it.
+//
+// A suite writes its file under a temporary name in the folder and gives it
+// the final name only once it is complete: a file under a final name is
+// always whole.  A failed suite removes its temporary file and leaves an older
+// file of the final name as it was; an interrupted one may leave a temporary
+// file behind, never a truncated KAT file.
 #include "test/kat_generator/KAT_CryptHash.hpp"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,9 +146,45 @@ bool close_complete(FILE *file) {
     return !write_failed && !close_failed;
 }
 
+// Creates a temporary file for `file_name` in the folder, named
+// .<file_name>.XXXXXX, and opens it for writing as fopen(..., "wb") would.
+// Null on failure, with nothing left behind.
+FILE *open_temporary(const char *file_name, char (&temp_path)[128]) {
+    std::snprintf(temp_path, sizeof temp_path, "%s/.%s.XXXXXX", kFolder, file_name);
+    const int fd = mkstemp(temp_path);
+    if (fd < 0) return nullptr;
+    // mkstemp makes the file private (0600); the finished file gets the mode
+    // fopen would have given it.  A folder on a file system without modes
+    // refuses the change, and the file then has that file system's mode, as
+    // it would with fopen: not a reason to fail.
+    const mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(fd, 0666 & ~mask);
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temp_path);
+    }
+    return file;
+}
+
+// Finishes a suite's temporary file.  When the suite succeeded (`keep`) its
+// data is made durable and the file takes its final name, replacing an older
+// one; otherwise, or when any of that fails, the file is removed.  True when
+// the close (and, when keeping, the rename) succeeded.
+bool finish_file(FILE *file, const char *temp_path, const char *path, bool keep) {
+    // fsync before the rename, so that after a crash the final name holds
+    // the old file or the whole new one, never an empty one.
+    bool ok = !keep || (std::fflush(file) == 0 && fsync(fileno(file)) == 0);
+    ok = close_complete(file) && ok;
+    if (ok && keep) ok = std::rename(temp_path, path) == 0;
+    if (!ok || !keep) unlink(temp_path);
+    return ok;
+}
+
 // The frame shared by the suites: folder, file, seed, buffers, generator,
 // records, release.  A file is reported as written only when every write
-// reached it.
+// reached it and it is under its final name.
 int run_suite(const Suite &suite) {
     char file_name[96];
     std::snprintf(file_name, sizeof file_name, "%s%s.txt", suite.file_prefix, kKatInstanceName);
@@ -153,7 +196,8 @@ int run_suite(const Suite &suite) {
                      kSourcePath, suite.lines.folder);
         return -1;
     }
-    FILE *file = std::fopen(path, "wb");
+    char temp_path[128];
+    FILE *file = open_temporary(file_name, temp_path);
     if (file == nullptr) {
         print_file_error(file_name, suite.lines.open);
         return -1;
@@ -184,7 +228,7 @@ int run_suite(const Suite &suite) {
     std::free(save);
     std::free(message);
 
-    if (!close_complete(file)) {
+    if (!finish_file(file, temp_path, path, result == 0)) {
         print_file_error(file_name, suite.lines.close);
         return -1;
     }
