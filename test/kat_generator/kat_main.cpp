@@ -4,7 +4,8 @@
 //
 // The selection is a free-form string: a suite runs when its name occurs in
 // it (case-sensitive), always in table order and at most once.  Unset means
-// every suite; an empty value selects none.
+// every suite; an empty value selects none, silently.  A value that names no
+// suite is most likely a typo: one line on standard error lists the names.
 #include "test/kat_generator/kat_main.hpp"
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "test/kat_generator/KAT_CryptHash.hpp"
 #include "tools/program_help.hpp"
@@ -32,8 +34,10 @@ constexpr SuiteEntry kSuites[] = {
 
 constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
+#define QUORIX_KAT_PROGRAM "kat_" QUORIX_IMPLEMENTATION_NAME
+
 constexpr quorix::tools::ProgramHelp kHelp{
-    "kat_" QUORIX_IMPLEMENTATION_NAME, "",
+    QUORIX_KAT_PROGRAM, "",
     "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
     "\"\nimplementation, into the folder \"output\" of the working directory:\n"
     "  KAT_2_12_Quorix_768.txt  every message length from 0 to 4096 bits\n"
@@ -53,6 +57,21 @@ int main(int argc, char **argv) {
         return *status;
     const char *selection = std::getenv("QUORIX_KAT_TESTS");
     if (selection == nullptr) selection = kDefaultSelection;
+    int selected = 0;
+    for (const SuiteEntry &suite : kSuites)
+        if (std::strstr(selection, suite.name) != nullptr) ++selected;
+    if (selected == 0) {
+        if (*selection != '\0') {
+            std::string names;
+            for (const SuiteEntry &suite : kSuites)
+                names.append(names.empty() ? "" : ", ").append(suite.name);
+            std::fprintf(stderr,
+                         "%s: QUORIX_KAT_TESTS names no suite; the suites are %s (case matters)\n",
+                         QUORIX_KAT_PROGRAM, names.c_str());
+        }
+        return 0;
+    }
+
     for (const SuiteEntry &suite : kSuites)
         if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) return 1;
     return 0;

@@ -20,6 +20,9 @@ fail() {
 
 source_path=test/kat_generator/KAT_CryptHash.c
 file_message() { printf '\nERROR: Generate "%s" failed at %s, line %d. \n' "$1" "$source_path" "$2"; }
+no_suite_notice() {
+  printf '%s: QUORIX_KAT_TESTS names no suite; the suites are KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop (case matters)\n' "$(basename "$1")"
+}
 
 # run <program> <selection|-unset-> : runs in the current folder, leaves
 # out.txt, err.txt and the status in $rc.
@@ -179,14 +182,22 @@ driver)
   ref_2_12=$ref/output/KAT_2_12_Quorix_768.txt
   ref_2_23=$ref/output/KAT_2_23_Quorix_768.txt
 
-  # Nothing selected: no suite runs, no folder is made.
+  # Nothing selected: no suite runs, no folder is made, status 0.  An empty
+  # value says nothing; a value that names no suite is most likely a typo,
+  # and one line lists the names.
   for selection in "" "kat_2_12,kat_2_23,kat_2_33,kat_loop" "KAT-2-12 KAT_2_1"; do
     fresh_folder "$dir"
     run "$prog" "$selection"
-    expect_clean_success
+    [ $rc -eq 0 ] || fail "selection '$selection': exit status $rc"
+    [ -s out.txt ] && fail "selection '$selection': standard output $(head -c 300 out.txt)"
+    if [ -z "$selection" ]; then
+      [ -s err.txt ] && fail "empty selection: standard error $(head -c 300 err.txt)"
+    else
+      cmp -s err.txt <(no_suite_notice "$prog") || fail "selection '$selection': standard error '$(cat err.txt)'"
+    fi
     [ -e output ] && fail "selection '$selection' made the output folder"
   done
-  echo "empty, lower-case and near-miss selections run nothing"
+  echo "empty selection: silent; lower-case and near-miss selections: one line naming the suites"
 
   # Table order, whatever the order in the variable: KAT_2_23 cannot take
   # its final name (a folder has it), yet KAT_2_12 ran before it.
