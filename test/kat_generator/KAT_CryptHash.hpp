@@ -19,6 +19,8 @@
 
 // Algorithm instance name: part of every KAT file name.
 inline constexpr char kKatInstanceName[] = "Quorix_768";
+// The folder, relative to the working directory, that receives the files.
+inline constexpr char kKatFolder[] = "output";
 
 extern "C" {
 

@@ -6,7 +6,12 @@
 // it (case-sensitive), always in table order and at most once.  Unset means
 // every suite; an empty value selects none, silently.  A value that names no
 // suite is most likely a typo: one line on standard error lists the names.
+//
+// With standard error on a terminal the run shows its progress there, and
+// where the files went; otherwise its output is the suites' messages alone.
 #include "test/kat_generator/kat_main.hpp"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include <string>
 
 #include "test/kat_generator/KAT_CryptHash.hpp"
+#include "test/kat_generator/kat_progress.hpp"
 #include "tools/program_help.hpp"
 
 namespace {
@@ -44,6 +50,7 @@ constexpr quorix::tools::ProgramHelp kHelp{
     "  KAT_2_23_Quorix_768.txt  three messages of 2^23 bits\n"
     "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (needs about 2 GiB of memory)\n"
     "  KAT_Loop_Quorix_768.txt  a chain of one million hashes\n"
+    "A file appears under its name only when it is complete.\n"
     "The environment variable QUORIX_KAT_TESTS selects the suites: a suite runs when\n"
     "its name (KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop) occurs in the value. Unset,\n"
     "all four run; empty, none.\n"
@@ -72,9 +79,16 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    for (const SuiteEntry &suite : kSuites)
-        if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) return 1;
-    return 0;
+    if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
+    int status = 0;
+    for (const SuiteEntry &suite : kSuites) {
+        if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) {
+            status = 1;
+            break;
+        }
+    }
+    quorix::kat::progress_finish(kKatFolder);
+    return status;
 }
 
 #ifdef QUORIX_KAT_ARCHIVE_ENTRY

@@ -8,6 +8,8 @@
 #       writes the selected files and compares them with kat_ref's
 #   kat_program_tests.sh driver      <kat program> <folder> <ref folder with KAT_2_12 and KAT_2_23>
 #       selection rules, failures and their messages, what stays in output/
+#   kat_program_tests.sh terminal    <kat program> <folder> <ref folder with KAT_2_12 and KAT_2_23>
+#       progress and the closing line with standard error on a terminal
 #   kat_program_tests.sh archive_entry <nm> <impl>=<program>...
 #       the full-run entry is in kat_ref only; file-local helpers are hidden
 # Exit 0 on success, 1 on failure, 77 when the program cannot run here.
@@ -268,6 +270,67 @@ driver)
   [ "$(stat -c %a output/KAT_2_23_Quorix_768.txt)" = 640 ] || fail "mode $(stat -c %a output/KAT_2_23_Quorix_768.txt), expected 640 under umask 027"
   [ "$(ls -A output)" = KAT_2_23_Quorix_768.txt ] || fail "left in output: $(ls -A output | tr '\n' ' ')"
   echo "an existing file is replaced, with the mode of a new file"
+  ;;
+
+terminal)
+  prog=$1 dir=$2 ref=$3
+  command -v script >/dev/null || {
+    echo "skipped: no 'script' (util-linux) to give the program a terminal"
+    exit 77
+  }
+  # in_terminal <selection> <command>: runs the command with standard input,
+  # output and error on a terminal; what the terminal showed in screen.txt.
+  in_terminal() {
+    QUORIX_KAT_TESTS="$1" script -qec "$2" /dev/null </dev/null >screen.txt
+    rc=$?
+  }
+  # The last line that the terminal shows is "<$1> (<m:ss>)".
+  closing_line_is() {
+    local last
+    last=$(tr '\r' '\n' <screen.txt | grep -v '^ *$' | tail -1)
+    [[ $last == "$1 ("* && ${last#"$1 ("} =~ ^[0-9]+:[0-9]{2}\)$ ]] || fail "closing line '$last', expected '$1 (m:ss)'"
+  }
+  quoted_prog=$(printf '%q' "$prog")
+
+  # Each suite shows its progress line; at the end one line names the files
+  # written, once each and in the order written, and the absolute folder.
+  for selection in "xKAT_2_23yKAT_2_23KAT_2_12" "KAT_2_12KAT_2_12"; do
+    fresh_folder "$dir"
+    in_terminal "$selection" "$quoted_prog"
+    [ $rc -eq 0 ] || fail "selection '$selection' on a terminal: exit status $rc; $(cat -v screen.txt)"
+    case $selection in
+    *KAT_2_23*) files="KAT_2_12_Quorix_768.txt, KAT_2_23_Quorix_768.txt" suites=("KAT_2_12 \(1/2\)" "KAT_2_23 \(2/2\)") ;;
+    *) files="KAT_2_12_Quorix_768.txt" suites=("KAT_2_12 \(1/1\)") ;;
+    esac
+    for s in "${suites[@]}"; do
+      tr '\r' '\n' <screen.txt | grep -Eq "^$s +[0-9]+%  [0-9]+:[0-9]{2} elapsed *$" ||
+        fail "selection '$selection': no progress line '$s': $(cat -v screen.txt)"
+    done
+    closing_line_is "Wrote $files to $(realpath output)"
+    for f in output/*; do cmp -s "$f" "$ref/$f" || fail "$f differs from kat_ref's"; done
+  done
+  echo "progress lines and the closing line on a terminal"
+
+  # A failure: its message starts on a line of its own, the closing line
+  # names only the complete files, status 1.
+  fresh_folder "$dir"
+  mkdir -p output/KAT_2_23_Quorix_768.txt
+  in_terminal "KAT_2_12,KAT_2_23" "$quoted_prog"
+  [ $rc -eq 1 ] || fail "failure on a terminal: exit status $rc"
+  tr -d '\r' <screen.txt | grep -qx "ERROR: Generate \"KAT_2_23_Quorix_768.txt\" failed at $source_path, line 428. " ||
+    fail "failure on a terminal: message not on a line of its own: $(cat -v screen.txt)"
+  closing_line_is "Wrote KAT_2_12_Quorix_768.txt to $(realpath output)"
+  echo "a failure on a terminal: message on its own line, closing line with the complete file"
+
+  # Standard error elsewhere: nothing but the specified behaviour, even with
+  # standard output on a terminal.
+  fresh_folder "$dir"
+  in_terminal "KAT_2_12" "$quoted_prog 2>err.txt"
+  [ $rc -eq 0 ] || fail "standard error to a file: exit status $rc"
+  [ -s err.txt ] && fail "standard error to a file: $(cat -v err.txt)"
+  [ -s screen.txt ] && fail "standard error to a file: the terminal showed $(cat -v screen.txt)"
+  cmp -s output/KAT_2_12_Quorix_768.txt "$ref/output/KAT_2_12_Quorix_768.txt" || fail "KAT_2_12 differs from kat_ref's"
+  echo "standard error not a terminal: no progress"
   ;;
 
 archive_entry)
