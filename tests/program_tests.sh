@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Program-level checks of the digest dump and the benchmark.
+# Program-level checks of the digest dump and the benchmark, and the help of
+# every program.
 #   program_tests.sh dump_golden <dump program> <expected output file>
 #   program_tests.sh write_failure <program> [args...]
 #   program_tests.sh bench_output <bench program>
+#   program_tests.sh help <program> <project version> <failure status>
 # Exit 0 on success, 77 when the check cannot run on this machine.
 set -uo pipefail
 mode=$1; shift
@@ -13,11 +15,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 case $mode in
 dump_golden)
   prog=$1 golden=$2
-  "$prog" >"$tmp/out" 2>"$tmp/err"; rc=$?
-  [ $rc -eq 0 ] || fail "exit status $rc"
-  [ -s "$tmp/err" ] && fail "wrote to standard error: $(head -c 200 "$tmp/err")"
-  diff -u "$golden" "$tmp/out" | head -20
-  cmp -s "$golden" "$tmp/out" || fail "output differs from $golden"
+  # Arguments other than --help and --version change nothing.
+  for args in "" "-h --helpx"; do
+    # shellcheck disable=SC2086
+    "$prog" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
+    [ $rc -eq 0 ] || fail "arguments '$args': exit status $rc"
+    [ -s "$tmp/err" ] && fail "arguments '$args': wrote to standard error: $(head -c 200 "$tmp/err")"
+    diff -u "$golden" "$tmp/out" | head -20
+    cmp -s "$golden" "$tmp/out" || fail "arguments '$args': output differs from $golden"
+  done
   echo "103 lines as expected" ;;
 
 write_failure)
@@ -42,6 +48,14 @@ bench_output)
   got=$(tail -n +2 "$tmp/rows" | cut -d, -f1-5)
   [ "$got" = "$expected" ] || fail "target 0 rows: $got"
   tail -n +2 "$tmp/rows" | grep -qvE '^a,b,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+$' && fail "row format: $(cat "$tmp/rows")"
+  # Only a first argument --help or --version is special: a label that
+  # merely starts like one is a label, and --help as the rounds parses to 0.
+  "$prog" --helpful 1 0 >"$tmp/label"; rc=$?
+  [ $rc -eq 0 ] || fail "label --helpful: exit status $rc"
+  [ "$(tail -n +2 "$tmp/label" | cut -d, -f1 | sort -u)" = "--helpful" ] || fail "label --helpful: $(cat "$tmp/label")"
+  [ "$(wc -l <"$tmp/label")" -eq 9 ] || fail "label --helpful: $(wc -l <"$tmp/label") lines, expected 9"
+  "$prog" lbl --help 0 >"$tmp/rounds"; rc=$?
+  [ $rc -eq 0 ] && [ "$(cat "$tmp/rounds")" = "$header" ] || fail "rounds --help: status $rc, $(cat "$tmp/rounds")"
   # Defaults: label impl, 3 rounds per size, 25 lines.
   "$prog" >"$tmp/default"; rc=$?
   [ $rc -eq 0 ] || fail "defaults: exit status $rc"
@@ -49,5 +63,31 @@ bench_output)
   [ "$(tail -n +2 "$tmp/default" | cut -d, -f1-3)" = "$expected" ] || fail "defaults: $(cat "$tmp/default")"
   [ "$(head -1 "$tmp/default")" = "$header" ] || fail "defaults: header"
   echo "benchmark output as expected" ;;
+help)
+  # --help and --version as the first argument: the answer on standard
+  # output, status 0, nothing else done (run in an empty folder, which stays
+  # empty: the KAT generator would otherwise start writing output/).
+  prog=$1 version=$2 failure=$3 name=$(basename "$1")
+  mkdir "$tmp/work" && cd "$tmp/work" || fail "cannot make a working folder"
+  env -u QUORIX_KAT_TESTS "$prog" --help >"$tmp/out" 2>"$tmp/err"; rc=$?
+  [ $rc -eq 0 ] || fail "--help: exit status $rc"
+  [ -s "$tmp/err" ] && fail "--help: standard error $(head -c 200 "$tmp/err")"
+  [ "$(head -2 "$tmp/out")" = "$(printf 'Usage: %s%s\n       %s --help | --version' "$name" "$(case $name in bench_*) echo " [LABEL [ROUNDS [TARGET_NS]]]" ;; esac)" "$name")" ] ||
+    fail "--help: usage lines $(head -2 "$tmp/out")"
+  [ "$(wc -l <"$tmp/out")" -gt 5 ] || fail "--help: $(wc -l <"$tmp/out") lines"
+  grep -q '^Exit status: ' "$tmp/out" || fail "--help does not explain the exit status"
+  env -u QUORIX_KAT_TESTS "$prog" --version >"$tmp/out" 2>"$tmp/err"; rc=$?
+  [ $rc -eq 0 ] || fail "--version: exit status $rc"
+  [ -s "$tmp/err" ] && fail "--version: standard error $(head -c 200 "$tmp/err")"
+  [ "$(cat "$tmp/out")" = "$name (quorix_768) $version" ] || fail "--version: $(cat "$tmp/out")"
+  [ -z "$(ls -A)" ] || fail "--help or --version left $(ls -A) in the working folder"
+  # An answer that cannot be written is an error.
+  if [ -w /dev/full ]; then
+    env -u QUORIX_KAT_TESTS "$prog" --help >/dev/full 2>"$tmp/err"; rc=$?
+    [ $rc -eq "$failure" ] || fail "--help on a full device: exit status $rc, expected $failure"
+    [ "$(cat "$tmp/err")" = "$name: cannot write to standard output: No space left on device" ] ||
+      fail "--help on a full device: $(cat "$tmp/err")"
+  fi
+  echo "--help and --version answered" ;;
 *) fail "unknown mode $mode" ;;
 esac

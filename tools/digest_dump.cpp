@@ -1,14 +1,27 @@
 // Digest dump: prints "bits=<n> <192 hex digits>" for 103 fixed test messages,
 // so that the outputs of the implementations can be compared line by line.
-// Exit status 0 when all lines were printed and written, 2 otherwise.
+// Takes no arguments (--help and --version aside).  Exit status 0 when all
+// lines were printed and written, 2 otherwise.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "quorix/crypt_hash.h"
+#include "tools/program_help.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace {
+
+constexpr quorix::tools::ProgramHelp kHelp{
+    "dump_" QUORIX_IMPLEMENTATION_NAME, "",
+    "Prints one line for each of 103 fixed test messages of 0 to 32768 bits, many\n"
+    "of them not a whole number of bytes:\n"
+    "  bits=<length> <its 768-bit digest in 192 lower-case hex digits>\n"
+    "The digests come from the \"" QUORIX_IMPLEMENTATION_NAME
+    "\" implementation; every implementation prints\n"
+    "the same lines, so comparing two outputs checks that they agree.\n"
+    "Exit status: 0 when all lines were written, 2 otherwise.\n",
+    2};
 
 constexpr std::size_t kBufferBytes = 5000;
 constexpr uint64_t kMaxBits = 8 * kBufferBytes;
@@ -54,7 +67,9 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+        return *status;
     const int status = run();
     // Lines that could not be written are a failure, not a dump.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 2;

@@ -1,9 +1,16 @@
 // The KAT record writers and the four KAT suites.  Every suite seeds its own
 // generator from its name, so each file is the same in every run and every
 // build, whichever other suites ran before it.
+//
+// A suite writes its file under a temporary name in the folder and gives it
+// the final name only once it is complete: a file under a final name is
+// always whole.  A failed suite removes its temporary file and leaves an older
+// file of the final name as it was; an interrupted one may leave a temporary
+// file behind, never a truncated KAT file.
 #include "test/kat_generator/KAT_CryptHash.hpp"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +18,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "quorix/crypt_hash.h"
 #include "test/kat_generator/drng.hpp"
+#include "test/kat_generator/kat_progress.hpp"
 
 namespace {
 
 // Error messages name this source path and fixed line numbers: they are part
 // of the message text and identical in every build.
 constexpr char kSourcePath[] = "test/kat_generator/KAT_CryptHash.c";
-constexpr char kFolder[] = "output";
 
 constexpr int kDigestBits = QUORIX_768_DIGEST_BITS;
 constexpr std::size_t kDigestBytes = QUORIX_768_DIGEST_BYTES;
@@ -97,6 +105,7 @@ struct Suite {
     std::size_t save_bytes;  // 0: no save area
     bool zero_filled;        // buffers cleared at allocation
     int (*write_records)(const SuiteRun &run);
+    uint64_t progress_units;  // the work that write_records reports as done
 };
 
 void print_file_error(const char *file_name, int line) {
@@ -111,6 +120,7 @@ void print_allocation_error(int line) {
 // digest <- CryptHash(message); false after printing the hash message.
 bool hash_message(const SuiteRun &run, uint64_t bits, int line) {
     if (CryptHash(kDigestBits, run.message, bits, run.digest) == 0) return true;
+    quorix::kat::progress_pause();
     std::fprintf(stderr,
                  "\nERROR: \"CryptHash()\" returns a non-zero value when generating \"%s\" at %s, "
                  "line %d. \n",
@@ -139,21 +149,58 @@ bool close_complete(FILE *file) {
     return !write_failed && !close_failed;
 }
 
+// Creates a temporary file for `file_name` in the folder, named
+// .<file_name>.XXXXXX, and opens it for writing as fopen(..., "wb") would.
+// Null on failure, with nothing left behind.
+FILE *open_temporary(const char *file_name, char (&temp_path)[128]) {
+    std::snprintf(temp_path, sizeof temp_path, "%s/.%s.XXXXXX", kKatFolder, file_name);
+    const int fd = mkstemp(temp_path);
+    if (fd < 0) return nullptr;
+    // mkstemp makes the file private (0600); the finished file gets the mode
+    // fopen would have given it.  A folder on a file system without modes
+    // refuses the change, and the file then has that file system's mode, as
+    // it would with fopen: not a reason to fail.
+    const mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(fd, 0666 & ~mask);
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temp_path);
+    }
+    return file;
+}
+
+// Finishes a suite's temporary file.  When the suite succeeded (`keep`) its
+// data is made durable and the file takes its final name, replacing an older
+// one; otherwise, or when any of that fails, the file is removed.  True when
+// the close (and, when keeping, the rename) succeeded.
+bool finish_file(FILE *file, const char *temp_path, const char *path, bool keep) {
+    // fsync before the rename, so that after a crash the final name holds
+    // the old file or the whole new one, never an empty one.
+    bool ok = !keep || (std::fflush(file) == 0 && fsync(fileno(file)) == 0);
+    ok = close_complete(file) && ok;
+    if (ok && keep) ok = std::rename(temp_path, path) == 0;
+    if (!ok || !keep) unlink(temp_path);
+    return ok;
+}
+
 // The frame shared by the suites: folder, file, seed, buffers, generator,
 // records, release.  A file is reported as written only when every write
-// reached it.
+// reached it and it is under its final name.
 int run_suite(const Suite &suite) {
     char file_name[96];
     std::snprintf(file_name, sizeof file_name, "%s%s.txt", suite.file_prefix, kKatInstanceName);
     char path[128];
-    std::snprintf(path, sizeof path, "%s/%s", kFolder, file_name);
+    std::snprintf(path, sizeof path, "%s/%s", kKatFolder, file_name);
 
-    if (create_directory(kFolder) != 0) {
-        std::fprintf(stderr, "\nERROR: Generate folder \"%s\" failed at %s, line %d. \n", kFolder,
-                     kSourcePath, suite.lines.folder);
+    if (create_directory(kKatFolder) != 0) {
+        std::fprintf(stderr, "\nERROR: Generate folder \"%s\" failed at %s, line %d. \n",
+                     kKatFolder, kSourcePath, suite.lines.folder);
         return -1;
     }
-    FILE *file = std::fopen(path, "wb");
+    char temp_path[128];
+    FILE *file = open_temporary(file_name, temp_path);
     if (file == nullptr) {
         print_file_error(file_name, suite.lines.open);
         return -1;
@@ -177,17 +224,21 @@ int run_suite(const Suite &suite) {
         // only produce messages that are not the known ones.
         if (init_random_number(&state, seed, kSeedBytes) == 0) {
             const SuiteRun run{file, file_name, seed, &state, message, save, digest};
+            const std::string_view suite_name(file_name, kSuiteNameChars);
+            quorix::kat::progress_suite_begin(suite_name, suite.progress_units);
             result = suite.write_records(run);
+            quorix::kat::progress_suite_end();
         }
     }
     std::free(digest);
     std::free(save);
     std::free(message);
 
-    if (!close_complete(file)) {
+    if (!finish_file(file, temp_path, path, result == 0)) {
         print_file_error(file_name, suite.lines.close);
         return -1;
     }
+    if (result == 0) quorix::kat::progress_file_written(file_name);
     return result;
 }
 
@@ -196,33 +247,42 @@ int run_suite(const Suite &suite) {
 
 constexpr int kLine2_12Hash = 305;
 
+constexpr uint64_t kMaxBits2_12 = 4096;
+
 // Lengths 0 to 4096 bits, request i + 1 of the generator for length i.
+// Progress: records.
 int records_2_12(const SuiteRun &run) {
-    constexpr uint64_t kMaxBits = 4096;
-    for (uint64_t bits = 0; bits <= kMaxBits; ++bits) {
-        std::memset(run.message, 0, kMaxBits / 8);
+    for (uint64_t bits = 0; bits <= kMaxBits2_12; ++bits) {
+        std::memset(run.message, 0, kMaxBits2_12 / 8);
         get_random_number(run.state, run.message, bits);
         fprint_message_full(run.file, run.message, bits);
         if (!hash_message(run, bits, kLine2_12Hash)) return -3;
         write_digest_part(run);
+        quorix::kat::progress_set(bits + 1);
     }
     return 0;
 }
 
 // All zero, all one, then random: three messages of `bits` bits in a buffer
-// of exactly bits / 8 bytes.
+// of exactly bits / 8 bytes.  Progress: message bytes generated and hashed,
+// four times the buffer in all.
 int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[3]) {
     const std::size_t bytes = static_cast<std::size_t>(bits / 8);
     const struct {
         uint8_t fill;
         bool random;
     } kinds[3] = {{0x00, false}, {0xFF, false}, {0x00, true}};
+    uint64_t done = 0;
     for (int k = 0; k < 3; ++k) {
         std::memset(run.message, kinds[k].fill, bytes);
-        if (kinds[k].random) get_random_number(run.state, run.message, bits);
+        if (kinds[k].random) {
+            get_random_number(run.state, run.message, bits);
+            quorix::kat::progress_set(done += bytes);
+        }
         fprint_message_partial(run.file, run.message, bits, kinds[k].random ? run.seed : nullptr);
         if (!hash_message(run, bits, hash_lines[k])) return -3;
         write_digest_part(run);
+        quorix::kat::progress_set(done += bytes);
     }
     return 0;
 }
@@ -244,6 +304,7 @@ constexpr int kLineLoopHash = 606;
 // bits, XOR the last digest into its start and hash it again.  Only the
 // initial message and the final digest are written.  Every hash of the chain
 // is checked: a failed one would leave a stale digest in the chain.
+// Progress: hashes.
 int records_loop(const SuiteRun &run) {
     get_random_number(run.state, run.message, kLoopBits);
     fprint_message_full(run.file, run.message, kLoopBits);
@@ -254,18 +315,25 @@ int records_loop(const SuiteRun &run) {
         std::memcpy(run.message + kLoopBytes - kDigestBytes, run.save, kDigestBytes);
         for (std::size_t j = 0; j < kDigestBytes; ++j) run.message[j] ^= run.digest[j];
         if (!hash_message(run, kLoopBits, kLineLoopHash)) return -3;
+        quorix::kat::progress_set(static_cast<uint64_t>(i) + 2);
     }
     write_digest_part(run);
     return 0;
 }
 
-constexpr Suite kSuite2_12{"KAT_2_12_", {263, 270, 283, 0, 291, 320}, 512, 0, true, records_2_12};
-constexpr Suite kSuite2_23{"KAT_2_23_", {346, 353, 366, 0, 374, 428}, kBits2_23 / 8, 0, true,
-                           records_2_23};
-constexpr Suite kSuite2_33{"KAT_2_33_", {454, 461, 474, 0, 482, 536}, kBits2_33 / 8, 0, true,
-                           records_2_33};
-constexpr Suite kSuiteLoop{
-    "KAT_Loop_", {563, 570, 583, 590, 597, 632}, kLoopBytes, kDigestBytes, false, records_loop};
+constexpr Suite kSuite2_12{
+    "KAT_2_12_", {263, 270, 283, 0, 291, 320}, 512, 0, true, records_2_12, kMaxBits2_12 + 1};
+constexpr Suite kSuite2_23{"KAT_2_23_",  {346, 353, 366, 0, 374, 428}, kBits2_23 / 8, 0, true,
+                           records_2_23, 4 * (kBits2_23 / 8)};
+constexpr Suite kSuite2_33{"KAT_2_33_",  {454, 461, 474, 0, 482, 536}, kBits2_33 / 8, 0, true,
+                           records_2_33, 4 * (kBits2_33 / 8)};
+constexpr Suite kSuiteLoop{"KAT_Loop_",
+                           {563, 570, 583, 590, 597, 632},
+                           kLoopBytes,
+                           kDigestBytes,
+                           false,
+                           records_loop,
+                           kLoopIterations + 1};
 
 }  // namespace
 

@@ -19,6 +19,8 @@
 
 // Algorithm instance name: part of every KAT file name.
 inline constexpr char kKatInstanceName[] = "Quorix_768";
+// The folder, relative to the working directory, that receives the files.
+inline constexpr char kKatFolder[] = "output";
 
 extern "C" {
 
@@ -43,9 +45,12 @@ void fprint_digest(FILE *file, const uint8_t *digest);
 int create_directory(const char *name);
 
 // The suites.  Each writes one file and prints its errors to standard error.
+// The file is written under a temporary name (output/.<file name>.XXXXXX) and
+// renamed to its final name when complete; a suite that fails removes it.
 // Result: 0 the file was written completely; -1 the folder or the file could
-// not be created, opened or completely written; -2 a buffer could not be
-// allocated or the generator could not be instantiated; -3 CryptHash failed.
+// not be created, opened, completely written or renamed; -2 a buffer could
+// not be allocated or the generator could not be instantiated; -3 CryptHash
+// failed.
 int gen_KAT_2_12(void);  // every length from 0 to 4096 bits
 int gen_KAT_2_23(void);  // 2^23 bits: all zero, all one, random
 int gen_KAT_2_33(void);  // 2^33 bits: all zero, all one, random (needs about 2 GiB)

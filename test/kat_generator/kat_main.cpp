@@ -4,16 +4,25 @@
 //
 // The selection is a free-form string: a suite runs when its name occurs in
 // it (case-sensitive), always in table order and at most once.  Unset means
-// every suite; an empty value selects none.
+// every suite; an empty value selects none, silently.  A value that names no
+// suite is most likely a typo: one line on standard error lists the names.
+//
+// With standard error on a terminal the run shows its progress there, and
+// where the files went; otherwise its output is the suites' messages alone.
 #include "test/kat_generator/kat_main.hpp"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "test/kat_generator/KAT_CryptHash.hpp"
+#include "test/kat_generator/kat_progress.hpp"
+#include "tools/program_help.hpp"
 
 namespace {
 
@@ -31,14 +40,55 @@ constexpr SuiteEntry kSuites[] = {
 
 constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
+#define QUORIX_KAT_PROGRAM "kat_" QUORIX_IMPLEMENTATION_NAME
+
+constexpr quorix::tools::ProgramHelp kHelp{
+    QUORIX_KAT_PROGRAM, "",
+    "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
+    "\"\nimplementation, into the folder \"output\" of the working directory:\n"
+    "  KAT_2_12_Quorix_768.txt  every message length from 0 to 4096 bits\n"
+    "  KAT_2_23_Quorix_768.txt  three messages of 2^23 bits\n"
+    "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (needs about 2 GiB of memory)\n"
+    "  KAT_Loop_Quorix_768.txt  a chain of one million hashes\n"
+    "A file appears under its name only when it is complete.\n"
+    "The environment variable QUORIX_KAT_TESTS selects the suites: a suite runs when\n"
+    "its name (KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop) occurs in the value. Unset,\n"
+    "all four run; empty, none.\n"
+    "Exit status: 0 when every selected file was written, 1 otherwise.\n",
+    1};
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+        return *status;
     const char *selection = std::getenv("QUORIX_KAT_TESTS");
     if (selection == nullptr) selection = kDefaultSelection;
+    int selected = 0;
     for (const SuiteEntry &suite : kSuites)
-        if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) return 1;
-    return 0;
+        if (std::strstr(selection, suite.name) != nullptr) ++selected;
+    if (selected == 0) {
+        if (*selection != '\0') {
+            std::string names;
+            for (const SuiteEntry &suite : kSuites)
+                names.append(names.empty() ? "" : ", ").append(suite.name);
+            std::fprintf(stderr,
+                         "%s: QUORIX_KAT_TESTS names no suite; the suites are %s (case matters)\n",
+                         QUORIX_KAT_PROGRAM, names.c_str());
+        }
+        return 0;
+    }
+
+    if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
+    int status = 0;
+    for (const SuiteEntry &suite : kSuites) {
+        if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) {
+            status = 1;
+            break;
+        }
+    }
+    quorix::kat::progress_finish(kKatFolder);
+    return status;
 }
 
 #ifdef QUORIX_KAT_ARCHIVE_ENTRY

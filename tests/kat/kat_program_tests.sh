@@ -7,7 +7,9 @@
 #   kat_program_tests.sh same_as_ref <kat program> <folder> <selection> <ref folder>
 #       writes the selected files and compares them with kat_ref's
 #   kat_program_tests.sh driver      <kat program> <folder> <ref folder with KAT_2_12 and KAT_2_23>
-#       selection rules, failures and their messages
+#       selection rules, failures and their messages, what stays in output/
+#   kat_program_tests.sh terminal    <kat program> <folder> <ref folder with KAT_2_12 and KAT_2_23>
+#       progress and the closing line with standard error on a terminal
 #   kat_program_tests.sh archive_entry <nm> <impl>=<program>...
 #       the full-run entry is in kat_ref only; file-local helpers are hidden
 # Exit 0 on success, 1 on failure, 77 when the program cannot run here.
@@ -20,6 +22,9 @@ fail() {
 
 source_path=test/kat_generator/KAT_CryptHash.c
 file_message() { printf '\nERROR: Generate "%s" failed at %s, line %d. \n' "$1" "$source_path" "$2"; }
+no_suite_notice() {
+  printf '%s: QUORIX_KAT_TESTS names no suite; the suites are KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop (case matters)\n' "$(basename "$1")"
+}
 
 # run <program> <selection|-unset-> : runs in the current folder, leaves
 # out.txt, err.txt and the status in $rc.
@@ -149,7 +154,7 @@ expected)
   for s in KAT_2_12 KAT_2_23 KAT_2_33 KAT_Loop; do
     case $selection in *"$s"*) want+="${s}_Quorix_768.txt " ;; esac
   done
-  [ "$(ls output | tr '\n' ' ')" = "$want" ] || fail "files $(ls output | tr '\n' ' '), expected $want"
+  [ "$(ls -A output | tr '\n' ' ')" = "$want" ] || fail "files $(ls -A output | tr '\n' ' '), expected $want"
   case $selection in *KAT_2_12*) check_2_12 ;; esac
   case $selection in *KAT_2_23*) check_large output/KAT_2_23_Quorix_768.txt 8388608 KAT_2_23 \
     "B6E2C825BE0E7D79 .... 70B7D148BC6FCCEC" ;; esac
@@ -167,7 +172,7 @@ same_as_ref)
     exit 77
   fi
   expect_clean_success
-  [ "$(ls output)" = "$(ls "$ref/output")" ] || fail "files $(ls output | tr '\n' ' '), kat_ref wrote $(ls "$ref/output" | tr '\n' ' ')"
+  [ "$(ls -A output)" = "$(ls -A "$ref/output")" ] || fail "files $(ls -A output | tr '\n' ' '), kat_ref wrote $(ls -A "$ref/output" | tr '\n' ' ')"
   for f in "$ref"/output/*; do
     cmp "$f" "output/$(basename "$f")" || fail "$(basename "$f") differs from kat_ref's"
     echo "$(basename "$f"): identical to kat_ref's"
@@ -179,41 +184,42 @@ driver)
   ref_2_12=$ref/output/KAT_2_12_Quorix_768.txt
   ref_2_23=$ref/output/KAT_2_23_Quorix_768.txt
 
-  # Nothing selected: no suite runs, no folder is made.
+  # Nothing selected: no suite runs, no folder is made, status 0.  An empty
+  # value says nothing; a value that names no suite is most likely a typo,
+  # and one line lists the names.
   for selection in "" "kat_2_12,kat_2_23,kat_2_33,kat_loop" "KAT-2-12 KAT_2_1"; do
     fresh_folder "$dir"
     run "$prog" "$selection"
-    expect_clean_success
+    [ $rc -eq 0 ] || fail "selection '$selection': exit status $rc"
+    [ -s out.txt ] && fail "selection '$selection': standard output $(head -c 300 out.txt)"
+    if [ -z "$selection" ]; then
+      [ -s err.txt ] && fail "empty selection: standard error $(head -c 300 err.txt)"
+    else
+      cmp -s err.txt <(no_suite_notice "$prog") || fail "selection '$selection': standard error '$(cat err.txt)'"
+    fi
     [ -e output ] && fail "selection '$selection' made the output folder"
   done
-  echo "empty, lower-case and near-miss selections run nothing"
+  echo "empty selection: silent; lower-case and near-miss selections: one line naming the suites"
 
-  # Both files go to this process's pipe, so the stream shows which suite
-  # ran when, and how often: table order, each suite once.
-  for selection in "KAT_2_23, KAT_2_12" "KAT_2_12KAT_2_12" "xKAT_2_23yKAT_2_23KAT_2_12"; do
-    fresh_folder "$dir"
-    mkdir output
-    ln -s /dev/stdout output/KAT_2_12_Quorix_768.txt
-    ln -s /dev/stdout output/KAT_2_23_Quorix_768.txt
-    QUORIX_KAT_TESTS="$selection" "$prog" 2>err.txt | cat >stream.txt
-    rc=${PIPESTATUS[0]}
-    [ $rc -eq 0 ] || fail "selection '$selection': exit status $rc"
-    [ -s err.txt ] && fail "selection '$selection': $(cat err.txt)"
-    case $selection in
-    *KAT_2_23*) cat "$ref_2_12" "$ref_2_23" >expected.txt ;;
-    *) cat "$ref_2_12" >expected.txt ;;
-    esac
-    cmp -s expected.txt stream.txt || fail "selection '$selection': the suites did not run once each in table order"
-  done
-  echo "suites run once each, in table order"
+  # Table order, whatever the order in the variable: KAT_2_23 cannot take
+  # its final name (a folder has it), yet KAT_2_12 ran before it.
+  fresh_folder "$dir"
+  mkdir -p output/KAT_2_23_Quorix_768.txt
+  run "$prog" "KAT_2_23, KAT_2_12"
+  [ $rc -eq 1 ] || fail "KAT_2_23 unable to take its name: exit status $rc"
+  cmp -s err.txt <(file_message KAT_2_23_Quorix_768.txt 428) || fail "KAT_2_23 unable to take its name: message $(cat err.txt)"
+  cmp -s "$ref_2_12" output/KAT_2_12_Quorix_768.txt || fail "KAT_2_12 did not run first"
+  [ "$(ls -A output | tr '\n' ' ')" = "KAT_2_12_Quorix_768.txt KAT_2_23_Quorix_768.txt " ] ||
+    fail "left in output: $(ls -A output | tr '\n' ' ')"
+  echo "suites run in table order; a final name taken by a folder: close message, status 1"
 
   # A failing suite ends the run with status 1 before the later suites.
   fresh_folder "$dir"
   mkdir -p output/KAT_2_12_Quorix_768.txt
   run "$prog" "KAT_Loop,KAT_2_12"
-  [ $rc -eq 1 ] || fail "unopenable KAT_2_12 file: exit status $rc"
-  cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 270) || fail "unopenable file: message $(cat err.txt)"
-  [ -e output/KAT_Loop_Quorix_768.txt ] && fail "KAT_Loop ran after KAT_2_12 failed"
+  [ $rc -eq 1 ] || fail "KAT_2_12 unable to take its name: exit status $rc"
+  cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 320) || fail "KAT_2_12 unable to take its name: message $(cat err.txt)"
+  [ "$(ls -A output)" = KAT_2_12_Quorix_768.txt ] || fail "KAT_Loop ran after KAT_2_12 failed, or a file was left: $(ls -A output)"
   echo "a failing suite stops the run"
 
   # "output" is a regular file: the folder check passes, the open fails.
@@ -234,26 +240,97 @@ driver)
     fail "unreachable folder: message $(cat err.txt)"
   echo "unreachable folder: folder message, status 1"
 
-  # A file that cannot be written completely is not reported as written.
-  if [ -w /dev/full ]; then
-    fresh_folder "$dir"
-    mkdir output
-    ln -s /dev/full output/KAT_2_12_Quorix_768.txt
-    run "$prog" "KAT_2_12,KAT_2_23"
-    [ $rc -eq 1 ] || fail "KAT_2_12 on a full device: exit status $rc"
-    cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 320) || fail "full device: message $(cat err.txt)"
-    [ -e output/KAT_2_23_Quorix_768.txt ] && fail "KAT_2_23 ran after KAT_2_12 failed"
-    echo "full device: close message, status 1"
-  fi
+  # A file that cannot be written completely (here: writes beyond 1 KiB
+  # fail, as on a full disk) is not reported as written and does not replace
+  # the older file.
+  fresh_folder "$dir"
+  mkdir output
+  echo "an older complete file" >output/KAT_2_12_Quorix_768.txt
+  (
+    ulimit -f 1 && trap '' XFSZ && QUORIX_KAT_TESTS=KAT_2_12,KAT_2_23 exec "$prog"
+  ) >out.txt 2>err.txt
+  rc=$?
+  [ $rc -eq 1 ] || fail "KAT_2_12 with writes failing: exit status $rc"
+  cmp -s err.txt <(file_message KAT_2_12_Quorix_768.txt 320) || fail "writes failing: message $(cat err.txt)"
+  [ "$(ls -A output)" = KAT_2_12_Quorix_768.txt ] || fail "writes failing: left in output: $(ls -A output | tr '\n' ' ')"
+  [ "$(cat output/KAT_2_12_Quorix_768.txt)" = "an older complete file" ] || fail "writes failing: the older file was changed"
+  echo "writes failing: close message, status 1, the older file kept, KAT_2_23 not run"
 
-  # An existing file is written anew from the start.
+  # An existing file is replaced by the complete new one, which gets the mode
+  # of a newly created file.  Arguments other than --help and --version mean
+  # nothing to the program.
   fresh_folder "$dir"
   mkdir output
   head -c 100000 /dev/zero | tr '\0' 'x' >output/KAT_2_23_Quorix_768.txt
-  run "$prog" "KAT_2_23"
+  chmod 0400 output/KAT_2_23_Quorix_768.txt
+  (umask 027 && QUORIX_KAT_TESTS=KAT_2_23 exec "$prog" -h extra) >out.txt 2>err.txt
+  rc=$?
   expect_clean_success
-  cmp -s "$ref_2_23" output/KAT_2_23_Quorix_768.txt || fail "an existing longer file was not overwritten"
-  echo "an existing file is overwritten"
+  cmp -s "$ref_2_23" output/KAT_2_23_Quorix_768.txt || fail "an existing longer file was not replaced"
+  [ "$(stat -c %a output/KAT_2_23_Quorix_768.txt)" = 640 ] || fail "mode $(stat -c %a output/KAT_2_23_Quorix_768.txt), expected 640 under umask 027"
+  [ "$(ls -A output)" = KAT_2_23_Quorix_768.txt ] || fail "left in output: $(ls -A output | tr '\n' ' ')"
+  echo "an existing file is replaced, with the mode of a new file"
+  ;;
+
+terminal)
+  prog=$1 dir=$2 ref=$3
+  command -v script >/dev/null || {
+    echo "skipped: no 'script' (util-linux) to give the program a terminal"
+    exit 77
+  }
+  # in_terminal <selection> <command>: runs the command with standard input,
+  # output and error on a terminal; what the terminal showed in screen.txt.
+  in_terminal() {
+    QUORIX_KAT_TESTS="$1" script -qec "$2" /dev/null </dev/null >screen.txt
+    rc=$?
+  }
+  # The last line that the terminal shows is "<$1> (<m:ss>)".
+  closing_line_is() {
+    local last
+    last=$(tr '\r' '\n' <screen.txt | grep -v '^ *$' | tail -1)
+    [[ $last == "$1 ("* && ${last#"$1 ("} =~ ^[0-9]+:[0-9]{2}\)$ ]] || fail "closing line '$last', expected '$1 (m:ss)'"
+  }
+  quoted_prog=$(printf '%q' "$prog")
+
+  # Each suite shows its progress line; at the end one line names the files
+  # written, once each and in the order written, and the absolute folder.
+  for selection in "xKAT_2_23yKAT_2_23KAT_2_12" "KAT_2_12KAT_2_12"; do
+    fresh_folder "$dir"
+    in_terminal "$selection" "$quoted_prog"
+    [ $rc -eq 0 ] || fail "selection '$selection' on a terminal: exit status $rc; $(cat -v screen.txt)"
+    case $selection in
+    *KAT_2_23*) files="KAT_2_12_Quorix_768.txt, KAT_2_23_Quorix_768.txt" suites=("KAT_2_12 \(1/2\)" "KAT_2_23 \(2/2\)") ;;
+    *) files="KAT_2_12_Quorix_768.txt" suites=("KAT_2_12 \(1/1\)") ;;
+    esac
+    for s in "${suites[@]}"; do
+      tr '\r' '\n' <screen.txt | grep -Eq "^$s +[0-9]+%  [0-9]+:[0-9]{2} elapsed *$" ||
+        fail "selection '$selection': no progress line '$s': $(cat -v screen.txt)"
+    done
+    closing_line_is "Wrote $files to $(realpath output)"
+    for f in output/*; do cmp -s "$f" "$ref/$f" || fail "$f differs from kat_ref's"; done
+  done
+  echo "progress lines and the closing line on a terminal"
+
+  # A failure: its message starts on a line of its own, the closing line
+  # names only the complete files, status 1.
+  fresh_folder "$dir"
+  mkdir -p output/KAT_2_23_Quorix_768.txt
+  in_terminal "KAT_2_12,KAT_2_23" "$quoted_prog"
+  [ $rc -eq 1 ] || fail "failure on a terminal: exit status $rc"
+  tr -d '\r' <screen.txt | grep -qx "ERROR: Generate \"KAT_2_23_Quorix_768.txt\" failed at $source_path, line 428. " ||
+    fail "failure on a terminal: message not on a line of its own: $(cat -v screen.txt)"
+  closing_line_is "Wrote KAT_2_12_Quorix_768.txt to $(realpath output)"
+  echo "a failure on a terminal: message on its own line, closing line with the complete file"
+
+  # Standard error elsewhere: nothing but the specified behaviour, even with
+  # standard output on a terminal.
+  fresh_folder "$dir"
+  in_terminal "KAT_2_12" "$quoted_prog 2>err.txt"
+  [ $rc -eq 0 ] || fail "standard error to a file: exit status $rc"
+  [ -s err.txt ] && fail "standard error to a file: $(cat -v err.txt)"
+  [ -s screen.txt ] && fail "standard error to a file: the terminal showed $(cat -v screen.txt)"
+  cmp -s output/KAT_2_12_Quorix_768.txt "$ref/output/KAT_2_12_Quorix_768.txt" || fail "KAT_2_12 differs from kat_ref's"
+  echo "standard error not a terminal: no progress"
   ;;
 
 archive_entry)

@@ -1,11 +1,17 @@
 // Failure paths of the KAT suites, run in process in a scratch folder:
 // allocations that fail (the suite's buffers, the generator's working
-// buffers, the hash's working copy) and files that cannot be written.
+// buffers, the hash's working copy), files that cannot be written or renamed,
+// and what each leaves in the folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test/kat_generator/KAT_CryptHash.hpp"
 #include "test/kat_generator/kat_test_hooks.hpp"
@@ -37,11 +43,27 @@ std::string file_message(const char *file, int line) {
            std::to_string(line) + ". \n";
 }
 
-int count_of(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
+int count_lines(const std::string &text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The names in the folder "output", hidden ones included.
+std::vector<std::string> folder_contents() {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator("output"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string kOlderFile = "an older complete file\n";
+
+// Puts an older file under the suite's final name.
+void write_older_file(const char *file) {
+    std::filesystem::create_directory("output");
+    std::FILE *f = std::fopen((std::filesystem::path("output") / file).c_str(), "wb");
+    std::fputs(kOlderFile.c_str(), f);
+    std::fclose(f);
 }
 
 struct Suite {
@@ -59,64 +81,88 @@ const Suite kLoop{"KAT_Loop", gen_KAT_Loop, "KAT_Loop_Quorix_768.txt", 3};
 // derivation block: two derivations of two blocks each.
 constexpr long kInstantiation = 5;
 
-// The n-th allocation of a suite fails: its result, its message, and how
-// many message and digest parts reached the file (a hash failure leaves the
-// message part of its record without a digest part).
+// The n-th allocation of a suite fails: its result and its message.  The
+// suite's temporary file is removed and the final name keeps what it held:
+// nothing, or an older complete file.
 TEST(KatSuites, AllocationFailures) {
     const struct {
         const Suite &suite;
         long failing;  // counted from the suite's first allocation
         int result;
         std::string message;
-        int message_parts, digest_parts;
     } cases[] = {
-        {k2_12, 1, -2, allocation_message(283), 0, 0},
-        {k2_12, 2, -2, allocation_message(291), 0, 0},
+        {k2_12, 1, -2, allocation_message(283)},
+        {k2_12, 2, -2, allocation_message(291)},
         // A generator that cannot be instantiated stops the suite.
-        {k2_12, 3, -2, generator_message(247), 0, 0},
-        {k2_12, 4, -2, generator_message(219), 0, 0},
-        {k2_12, 7, -2, generator_message(219), 0, 0},
-        {k2_12, 2 + kInstantiation + 1, -3, hash_message(k2_12.file, 305), 1, 0},
-        {k2_12, 2 + kInstantiation + 3, -3, hash_message(k2_12.file, 305), 3, 2},
-        {k2_23, 1, -2, allocation_message(366), 0, 0},
-        {k2_23, 2, -2, allocation_message(374), 0, 0},
-        {k2_23, 3, -2, generator_message(247), 0, 0},
-        {k2_23, 2 + kInstantiation + 1, -3, hash_message(k2_23.file, 385), 1, 0},
-        {k2_23, 2 + kInstantiation + 2, -3, hash_message(k2_23.file, 399), 2, 1},
-        {k2_23, 2 + kInstantiation + 3, -3, hash_message(k2_23.file, 414), 3, 2},
-        {k2_33, 1, -2, allocation_message(474), 0, 0},
-        {k2_33, 2, -2, allocation_message(482), 0, 0},
-        {kLoop, 1, -2, allocation_message(583), 0, 0},
-        {kLoop, 2, -2, allocation_message(590), 0, 0},
-        {kLoop, 3, -2, allocation_message(597), 0, 0},
-        {kLoop, 4, -2, generator_message(247), 0, 0},
-        {kLoop, 3 + kInstantiation + 1, -3, hash_message(kLoop.file, 606), 1, 0},
+        {k2_12, 3, -2, generator_message(247)},
+        {k2_12, 4, -2, generator_message(219)},
+        {k2_12, 7, -2, generator_message(219)},
+        {k2_12, 2 + kInstantiation + 1, -3, hash_message(k2_12.file, 305)},
+        {k2_12, 2 + kInstantiation + 3, -3, hash_message(k2_12.file, 305)},
+        {k2_23, 1, -2, allocation_message(366)},
+        {k2_23, 2, -2, allocation_message(374)},
+        {k2_23, 3, -2, generator_message(247)},
+        {k2_23, 2 + kInstantiation + 1, -3, hash_message(k2_23.file, 385)},
+        {k2_23, 2 + kInstantiation + 2, -3, hash_message(k2_23.file, 399)},
+        {k2_23, 2 + kInstantiation + 3, -3, hash_message(k2_23.file, 414)},
+        {k2_33, 1, -2, allocation_message(474)},
+        {k2_33, 2, -2, allocation_message(482)},
+        {kLoop, 1, -2, allocation_message(583)},
+        {kLoop, 2, -2, allocation_message(590)},
+        {kLoop, 3, -2, allocation_message(597)},
+        {kLoop, 4, -2, generator_message(247)},
+        {kLoop, 3 + kInstantiation + 1, -3, hash_message(kLoop.file, 606)},
         // A failure inside the chain stops it: no wrong digest is written.
-        {kLoop, 3 + kInstantiation + 2, -3, hash_message(kLoop.file, 606), 1, 0},
-        {kLoop, 3 + kInstantiation + 4, -3, hash_message(kLoop.file, 606), 1, 0},
+        {kLoop, 3 + kInstantiation + 2, -3, hash_message(kLoop.file, 606)},
+        {kLoop, 3 + kInstantiation + 4, -3, hash_message(kLoop.file, 606)},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.suite.name) + ", allocation " + std::to_string(c.failing));
-        ScratchFolder scratch;
-        StderrCapture err;
-        quorix::kat_test::fail_nth_allocation(c.failing);
-        const int result = c.suite.run();
-        quorix::kat_test::fail_nth_allocation(0);
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(err.text(), c.message);
-        const std::filesystem::path path = std::filesystem::path("output") / c.suite.file;
-        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << "the opened file stays behind";
-        const std::string file = read_file(path);
-        EXPECT_EQ(count_of(file, "Msg_Len = "), c.message_parts);
-        EXPECT_EQ(count_of(file, "Dst_Len = "), c.digest_parts);
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(std::string(c.suite.name) + ", allocation " + std::to_string(c.failing) +
+                         (older ? ", older file" : ", no older file"));
+            ScratchFolder scratch;
+            if (older) write_older_file(c.suite.file);
+            StderrCapture err;
+            quorix::kat_test::fail_nth_allocation(c.failing);
+            const int result = c.suite.run();
+            quorix::kat_test::fail_nth_allocation(0);
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(err.text(), c.message);
+            if (older) {
+                EXPECT_EQ(folder_contents(), std::vector<std::string>{c.suite.file});
+                EXPECT_EQ(read_file(std::filesystem::path("output") / c.suite.file), kOlderFile);
+            } else {
+                EXPECT_TRUE(folder_contents().empty());
+            }
+        }
     }
 }
 
-// A file that could not be written completely is never reported as written,
-// whether the loss shows while writing (the large KAT_2_12 file) or only at
-// the close (KAT_2_23, small enough to stay in the stream's buffer).
-TEST(KatSuites, WriteFailuresOnAFullDevice) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+// A finished file replaces an older one under the final name, with the mode
+// a newly created file gets (0666 less the umask), and nothing else remains.
+TEST(KatSuites, ACompleteFileReplacesAnOlderOne) {
+    ScratchFolder scratch;
+    write_older_file(k2_23.file);
+    const std::filesystem::path path = std::filesystem::path("output") / k2_23.file;
+    ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+    const mode_t previous = umask(027);
+    StderrCapture err;
+    const int result = k2_23.run();
+    umask(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(folder_contents(), std::vector<std::string>{k2_23.file});
+    const std::string file = read_file(path);
+    EXPECT_EQ(file.rfind("Msg_Len = 8388608\nMsg_Seed = \n", 0), 0u) << file.substr(0, 100);
+    EXPECT_EQ(count_lines(file), 18);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The final name cannot be taken (a folder has it): the close line reports
+// it, the temporary file is removed and the folder stays as it was.
+TEST(KatSuites, AFinalNameThatCannotBeTakenFailsAtTheClose) {
     const struct {
         const Suite &suite;
         int close_line;
@@ -124,12 +170,65 @@ TEST(KatSuites, WriteFailuresOnAFullDevice) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.suite.name);
         ScratchFolder scratch;
-        std::filesystem::create_directory("output");
-        std::filesystem::create_symlink("/dev/full",
-                                        std::filesystem::path("output") / c.suite.file);
+        const std::filesystem::path path = std::filesystem::path("output") / c.suite.file;
+        std::filesystem::create_directories(path / "inside");
         StderrCapture err;
         EXPECT_EQ(c.suite.run(), -1);
         EXPECT_EQ(err.text(), file_message(c.suite.file, c.close_line));
+        EXPECT_EQ(folder_contents(), std::vector<std::string>{c.suite.file});
+        EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+    }
+}
+
+// Writes beyond `bytes` bytes of any file fail (EFBIG) for the lifetime of
+// the object, as on a full file system.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        saved_handler_ = signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, saved_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_;
+    void (*saved_handler_)(int);
+    bool ok_;
+};
+
+// A file that could not be written completely is never reported as written
+// nor given its final name, whether the loss shows while writing (the large
+// KAT_2_12 file) or only when the stream is flushed at the end (KAT_2_23,
+// small enough to stay in the stream's buffer).
+TEST(KatSuites, WriteFailures) {
+    const struct {
+        const Suite &suite;
+        int close_line;
+    } cases[] = {{k2_12, 320}, {k2_23, 428}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suite.name);
+        ScratchFolder scratch;
+        write_older_file(c.suite.file);
+        StderrCapture err;
+        int result;
+        {
+            FileSizeLimit limit(512);
+            ASSERT_TRUE(limit.ok());
+            result = c.suite.run();
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(err.text(), file_message(c.suite.file, c.close_line));
+        EXPECT_EQ(folder_contents(), std::vector<std::string>{c.suite.file});
+        EXPECT_EQ(read_file(std::filesystem::path("output") / c.suite.file), kOlderFile);
     }
 }
 
