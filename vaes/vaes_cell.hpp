@@ -11,19 +11,7 @@
 // for the baseline processor.
 #pragma once
 
-// GCC 12's AVX-512 header leaves the pass-through operand of the unmasked
-// shift and shuffle intrinsics deliberately undefined, and then warns about
-// it wherever they are inlined (fixed in GCC 13).  The warning points into
-// the header, so it is silenced for the header's lines only.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
 
 #include <array>
 #include <cstddef>
@@ -38,6 +26,20 @@ namespace {
 using zvec = __m512i;
 
 #define QUORIX_VAES_INLINE [[gnu::always_inline]] inline
+
+// GCC 12's AVX-512 header leaves the pass-through operand of the unmasked
+// shift and shuffle intrinsics deliberately undefined and then warns about it
+// wherever they are inlined (fixed in GCC 13).  The helpers that use them are
+// wrapped in these, which silence that warning for them alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUORIX_VAES_UNDEFINED_PASS_THROUGH_BEGIN                                         \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
+        _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define QUORIX_VAES_UNDEFINED_PASS_THROUGH_END _Pragma("GCC diagnostic pop")
+#else
+#define QUORIX_VAES_UNDEFINED_PASS_THROUGH_BEGIN
+#define QUORIX_VAES_UNDEFINED_PASS_THROUGH_END
+#endif
 
 QUORIX_VAES_INLINE zvec loadu(const void *p) { return _mm512_loadu_si512(p); }
 QUORIX_VAES_INLINE void storeu(void *p, zvec v) { _mm512_storeu_si512(p, v); }
@@ -75,9 +77,11 @@ QUORIX_VAES_INLINE zvec doubling_mask(uint64_t reduction) {
                             1, static_cast<long long>(reduction));
 }
 QUORIX_VAES_INLINE zvec shift_words(zvec x) { return _mm512_add_epi64(x, x); }
+QUORIX_VAES_UNDEFINED_PASS_THROUGH_BEGIN
 QUORIX_VAES_INLINE zvec top_bits(zvec x) {
     return _mm512_shuffle_epi32(_mm512_srai_epi64(x, 63), _MM_PERM_BADC);
 }
+QUORIX_VAES_UNDEFINED_PASS_THROUGH_END
 QUORIX_VAES_INLINE zvec gf128_double(zvec x, zvec mask) {
     return and_xor(top_bits(x), mask, shift_words(x));
 }
@@ -93,8 +97,8 @@ QUORIX_VAES_INLINE zvec gf128_double(zvec x, zvec mask) {
 // the mask of t_j's top bits, then one AND-XOR.
 //
 // Twenty instructions in all.  (Four doublings, one per row, make every row
-// ready at the same time but take 24 instructions; the hash is limited by
-// the number of instructions, not by this latency, and ran about 5% slower.)
+// ready at the same time but take 24 instructions; the hash is limited more
+// by the number of instructions than by this latency, and ran 6% slower.)
 QUORIX_VAES_INLINE void mix4(zvec &a0, zvec &a1, zvec &a2, zvec &a3, zvec mask) {
     const zvec t0 = xorv(a0, a1), t1 = xorv(a1, a2), t2 = xorv(a2, a3);
     const zvec t02 = xorv(t0, t2);
@@ -113,12 +117,14 @@ QUORIX_VAES_INLINE void mix4(zvec &a0, zvec &a1, zvec &a2, zvec &a3, zvec mask) 
 // (j + r + 1) mod 4: lane j of the four rows is then diagonal j + 1, row 0
 // first.  Row 3 needs no rotation in this layout, which is why the mixing
 // computes that row last.
+QUORIX_VAES_UNDEFINED_PASS_THROUGH_BEGIN
 template <int Lanes>
 QUORIX_VAES_INLINE zvec rotate_lanes(zvec x) {  // lane j := lane (j + Lanes) mod 4
     constexpr int imm = ((0 + Lanes) % 4) | ((1 + Lanes) % 4) << 2 | ((2 + Lanes) % 4) << 4 |
                         ((3 + Lanes) % 4) << 6;
     return _mm512_shuffle_i64x2(x, x, imm);
 }
+QUORIX_VAES_UNDEFINED_PASS_THROUGH_END
 
 // ------------------------------------------------------ Round constants
 // The three constants of a round go into the low words of cells 7, 11 and 15
