@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/cpu_features.hpp"
+#include "common/quorix_impl.hpp"
 #include "common/quorix_tables.hpp"
 #include "ref/quorix_ref_internal.hpp"
 #include "tests/fips197_vectors.hpp"
@@ -172,6 +173,27 @@ TEST_F(VaesRows, RoundMatchesReferenceForEveryKeyAndIndex) {
                     << "key " << key << " index " << index << " cell " << i;
         }
     }
+}
+
+// The streaming halves of the mode take the rows up from memory and put them
+// back on every call: block runs of any length, then the end of the message,
+// leave the same state in memory as the reference's and give its digest.
+TEST_F(VaesRows, BlockRunsAndFinishMatchReference) {
+    const Bytes msg = random_bytes(1000, 8);
+    const uint64_t bits = 1000 * 8 - 3;  // 15 whole blocks and a 40-byte tail
+    state_4x4 got = iv_state(), want = iv_state();
+    std::size_t at = 0;
+    for (uint64_t run : {0, 1, 5, 9}) {
+        vaes::absorb_blocks(&got, &msg[at], run);
+        ref::absorb_blocks(&want, &msg[at], run);
+        at += 64 * run;
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(got.cell[i], want.cell[i]) << "after " << at << " bytes, cell " << i;
+    }
+    uint8_t digest[96], reference[96];
+    vaes::finish(&got, &msg[at], msg.size() - at, bits, digest);
+    ASSERT_EQ(ref::crypt_hash_768(msg.data(), bits, reference), 0);
+    EXPECT_EQ(to_hex(digest, 96), to_hex(reference, 96));
 }
 
 }  // namespace
