@@ -89,12 +89,12 @@ QUORIX_VAES_INLINE zvec gf128_double(zvec x, zvec mask) {
 // ------------------------------------------------------------- Mixing
 // (a0, a1, a2, a3) := M (a0, a1, a2, a3), lane by lane, with M the circulant
 // (2, 3, 1, 1).  Row j is a_(j+1) ^ a_(j+2) ^ a_(j+3) ^ 2 t_j with
-// t_j = a_j ^ a_(j+1).  Three doublings suffice: the t_j add up to zero, and
-// so do the new rows' sum and the old rows' sum, which gives the last row as
+// t_j = a_j ^ a_(j+1).  Three doublings suffice: every column of M adds up to
+// 1, so the new rows add up to the old rows' sum t0 ^ t2, which gives
 // new a3 = new a0 ^ new a1 ^ new a2 ^ t0 ^ t2, two instructions after the
-// others.  Each of the first three rows is five instructions after the
-// t_j: the shift of t_j and the two words above it in one ternary XOR,
-// the mask of t_j's top bits, then one AND-XOR.
+// others.  Each of the first three rows takes five instructions besides the
+// t_j: the shifted t_j with the two other terms in one ternary XOR, the two
+// that make the mask of t_j's top bits, and the AND-XOR that adds them.
 //
 // Twenty instructions in all.  (Four doublings, one per row, make every row
 // ready at the same time but take 24 instructions; the hash is limited more
