@@ -15,7 +15,8 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 #     ENTRY <sources>           its C entry points (CryptHash_768, ...)
 #     [HASH_ISA <flags>]        instruction-set flags of the hash units only
 #     [PROGRAM_ISA <flags>]     instruction-set flags of its programs' tool code
-#     [CPU_NEEDS <features>]    AVX2 / AESNI: checked at program start
+#     [CPU_NEEDS <features>]    AVX2 / AESNI / VAES_AVX512: checked at program
+#                               start
 #     [TESTS <sources>]         implementation-specific unit tests (baseline)
 #     [ISA_TESTS <sources>])    test helpers built with HASH_ISA, called only
 #                               after the tests' processor check

@@ -16,7 +16,7 @@ namespace {
 
 namespace detail {
 struct Leaves {
-    unsigned l1_ecx = 0, l7_ebx = 0;
+    unsigned l1_ecx = 0, l7_ebx = 0, l7_ecx = 0;
     uint64_t xcr0 = 0;
 };
 
@@ -27,6 +27,7 @@ inline Leaves read() {
     if (__get_cpuid_max(0, nullptr) >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
         r.l7_ebx = b;
+        r.l7_ecx = c;
     }
     // XGETBV is only legal when the OS has turned on XSAVE (OSXSAVE).
     if (r.l1_ecx & bit_OSXSAVE) {
@@ -48,6 +49,21 @@ inline bool has_avx() {
 inline bool has_avx2() { return has_avx() && (detail::read().l7_ebx & bit_AVX2); }
 
 inline bool has_aesni() { return detail::read().l1_ecx & bit_AES; }
+
+// AVX-512F is usable only if the processor has it and the operating system
+// saves the whole AVX-512 state: XMM and YMM (XCR0 bits 1, 2), the opmask
+// registers (5), the upper halves of ZMM0-15 (6) and ZMM16-31 (7).
+inline bool has_avx512f() {
+    const detail::Leaves r = detail::read();
+    return (r.l7_ebx & bit_AVX512F) && (r.xcr0 & 0xe6) == 0xe6;
+}
+
+// The AES round instructions on 256- and 512-bit registers.
+inline bool has_vaes() { return detail::read().l7_ecx & bit_VAES; }
+
+// Everything the VAES implementation's hash units are built for: VAES on
+// 512-bit registers with AVX-512F (which also lets the compiler use AVX2).
+inline bool has_vaes_avx512() { return has_avx2() && has_avx512f() && has_vaes(); }
 
 }  // namespace
 }  // namespace quorix::cpu

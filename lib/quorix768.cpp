@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
@@ -34,12 +35,18 @@ bool always() { return true; }
 #if defined(QUORIX_HAVE_aesni)
 bool aesni_supported() { return cpu::has_aesni() && cpu::has_avx(); }
 #endif
+#if defined(QUORIX_HAVE_vaes)
+bool vaes_supported() { return cpu::has_vaes_avx512(); }
+#endif
 
 #define QUORIX_BACKEND(ns, supported, by_default) \
     { #ns, supported, by_default, ns::quorix_768, ns::absorb_blocks, ns::finish }
 
 // Fastest first: the default is the first one the processor supports.
 constexpr Backend kBackends[] = {
+#if defined(QUORIX_HAVE_vaes)
+    QUORIX_BACKEND(vaes, vaes_supported, true),
+#endif
 #if defined(QUORIX_HAVE_aesni)
     QUORIX_BACKEND(aesni, aesni_supported, true),
 #endif
@@ -49,6 +56,14 @@ constexpr Backend kBackends[] = {
 #endif
 };
 constexpr int kBackendCount = static_cast<int>(sizeof kBackends / sizeof kBackends[0]);
+
+// The portable reference: every processor runs it.
+constexpr int kRefIndex = [] {
+    for (int i = 0; i < kBackendCount; ++i)
+        if (std::string_view(kBackends[i].name) == "ref") return i;
+    return -1;
+}();
+static_assert(kRefIndex >= 0);
 
 int find_supported(const char *name) {
     if (name == nullptr) return -1;
@@ -62,7 +77,7 @@ int choose_default() {
     if (forced >= 0) return forced;
     for (int i = 0; i < kBackendCount; ++i)
         if (kBackends[i].picked_by_default && kBackends[i].supported()) return i;
-    return 0;  // not reached: ref is always supported
+    return kRefIndex;
 }
 
 // Chosen on first use.  Two threads that race here compute the same answer,
@@ -84,7 +99,7 @@ const Backend &default_backend() { return kBackends[default_index()]; }
 // falls back to ref rather than jumping through a wild index.
 const Backend &backend_of(const quorix768_state *s) {
     const uint32_t i = s->private_implementation;
-    return i < static_cast<uint32_t>(kBackendCount) ? kBackends[i] : kBackends[0];
+    return kBackends[i < static_cast<uint32_t>(kBackendCount) ? i : kRefIndex];
 }
 
 void start(quorix768_state *s, int index) {

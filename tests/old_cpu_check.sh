@@ -7,7 +7,9 @@
 # emulated with qemu-user; a model with every feature shows that the check
 # lets a capable processor through.
 #   old_cpu_check.sh "<needs>" <dump program> <bench program> <kat program>
-# <needs> lists the features the build requires: AVX2 and optionally AESNI.
+# <needs> lists the features the build requires: AVX2 and optionally AESNI or
+# VAES_AVX512.  qemu-user emulates no AVX-512, so the VAES builds are only
+# refused here; the native tests run them on a capable processor.
 # Exit 0 on success, 1 on failure, 77 (skip) without qemu-x86_64.
 set -uo pipefail
 needs=$1
@@ -58,6 +60,8 @@ export QUORIX_KAT_TESTS=none
 # Each older model with the first feature it lacks, as the message names it.
 if [[ " $needs " == *" AESNI "* ]]; then
     models=("Nehalem|AES-NI" "Westmere|AVX (enabled by the operating system)" "SandyBridge|AVX2")
+elif [[ " $needs " == *" VAES_AVX512 "* ]]; then
+    models=("SandyBridge|AVX2" "Haswell|AVX-512F (enabled by the operating system)")
 else
     models=("Nehalem|AVX2" "SandyBridge|AVX2")
 fi
@@ -67,6 +71,12 @@ for model in "${models[@]}"; do
     expect_refusal "$cpu" "$missing" 2 "$bench" x 0
     expect_refusal "$cpu" "$missing" 1 "$kat"
 done
+
+if [[ " $needs " == *" VAES_AVX512 "* ]]; then
+    [ "$failures" -eq 0 ] || exit 1
+    echo "all checks passed (no emulated model has AVX-512 to run the programs on)"
+    exit 0
+fi
 
 # A processor with everything runs the programs normally.
 run Haswell "$dump"

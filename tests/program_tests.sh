@@ -12,6 +12,12 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A build for newer processors refuses to start on this one with one line
+# naming what it lacks: the check cannot run here.
+skip_if_refused() {
+  if grep -q ': this processor lacks ' "$1"; then echo "skipped: $(cat "$1")"; exit 77; fi
+}
+
 case $mode in
 dump_golden)
   prog=$1 golden=$2
@@ -19,6 +25,7 @@ dump_golden)
   for args in "" "-h --helpx"; do
     # shellcheck disable=SC2086
     "$prog" $args >"$tmp/out" 2>"$tmp/err"; rc=$?
+    skip_if_refused "$tmp/err"
     [ $rc -eq 0 ] || fail "arguments '$args': exit status $rc"
     [ -s "$tmp/err" ] && fail "arguments '$args': wrote to standard error: $(head -c 200 "$tmp/err")"
     diff -u "$golden" "$tmp/out" | head -20
@@ -30,6 +37,7 @@ write_failure)
   # Standard output on a full device: the program must not report success.
   [ -w /dev/full ] || { echo "skipped: no /dev/full here"; exit 77; }
   "$@" >/dev/full 2>"$tmp/err"; rc=$?
+  skip_if_refused "$tmp/err"
   [ $rc -eq 2 ] || fail "exit status $rc with standard output on /dev/full, expected 2"
   echo "exit status 2 on a full device" ;;
 
@@ -37,7 +45,8 @@ bench_output)
   prog=$1
   header='impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte'
   # No rounds: the header alone, and success.
-  "$prog" lbl 0 >"$tmp/zero"; rc=$?
+  "$prog" lbl 0 >"$tmp/zero" 2>"$tmp/err"; rc=$?
+  skip_if_refused "$tmp/err"
   [ $rc -eq 0 ] || fail "rounds 0: exit status $rc"
   [ "$(cat "$tmp/zero")" = "$header" ] || fail "rounds 0: $(cat "$tmp/zero")"
   # Target 0: the first batch meets the threshold, so every row has reps 1;

@@ -48,6 +48,10 @@ inline std::string to_hex(const uint8_t *p, std::size_t n) {
     return s;
 }
 inline std::string to_hex(const Bytes &v) { return to_hex(v.data(), v.size()); }
+// A cell as its 16 bytes, for assertions that name the failing cell.
+inline std::string to_hex(const cell128 &c) {
+    return to_hex(reinterpret_cast<const uint8_t *>(&c), 16);
+}
 
 inline cell128 cell_from_bytes(const uint8_t *b) {
     cell128 c;
@@ -72,6 +76,25 @@ inline constexpr uint64_t kOneRoundOnIv[16][2] = {
     {0x912855f23f741d72, 0x9a18103f70b76783}, {0xa1dcf9b054fa20e5, 0x1f42b69f011f4a09},
     {0x32bbacf53223d7a6, 0x2cdcc639d68bd347}, {0x85c7a3491e32da92, 0xbb2f4e81e09034f8},
     {0x5c878808ee2b2ea3, 0x1824722744d6e6b2}, {0xdbde944d562a839f, 0x5d21ad8598d0757e},
+};
+
+// Doublings of cells at the edges of the words, under the column (mc4) and
+// the diagonal (md4) modulus.  Bits 31, 63 and 95 end their 32-bit lanes like
+// bit 127 does: only bit 63 may carry (into bit 64) and only bit 127 may
+// reduce.
+struct DoublingCase {
+    cell128 in, mc4, md4;
+};
+inline constexpr DoublingCase kDoublingEdgeCases[] = {
+    {{0, 0x8000000000000000}, {0x87, 0}, {0x20008005, 0}},  // bit 127: reduction only
+    {{0x8000000000000000, 0}, {0, 1}, {0, 1}},              // bit 63: carry only
+    {{~0ull, ~0ull}, {0xffffffffffffff79, ~0ull}, {0xffffffffdfff7ffb, ~0ull}},
+    {{0x80000000, 0}, {0x100000000, 0}, {0x100000000, 0}},  // bit 31
+    {{0, 0x80000000}, {0, 0x100000000}, {0, 0x100000000}},  // bit 95
+    {{0x8000000080000000, 0x8000000080000000},              // every lane's top bit
+     {0x100000087, 0x100000001},
+     {0x120008005, 0x100000001}},
+    {{0, 0}, {0, 0}, {0, 0}},
 };
 
 // Deterministic bytes without the 256-byte period of the tools' test pattern
@@ -151,6 +174,8 @@ inline bool always() { return true; }
 #ifdef QUORIX_HAVE_aesni
 inline bool aesni_available() { return cpu::has_aesni() && cpu::has_avx(); }
 #endif
+inline constexpr const char *kNoVaesReason =
+    "this processor lacks VAES or AVX-512F (or the OS has not enabled AVX-512)";
 
 inline const std::vector<Implementation> &implementations() {
     static const std::vector<Implementation> table = {
@@ -161,6 +186,9 @@ inline const std::vector<Implementation> &implementations() {
 #ifdef QUORIX_HAVE_aesni
         {"aesni", aesni::crypt_hash_768, aesni::quorix_768, aesni_available,
          "this processor lacks AES-NI or AVX (or the OS has not enabled AVX)"},
+#endif
+#ifdef QUORIX_HAVE_vaes
+        {"vaes", vaes::crypt_hash_768, vaes::quorix_768, cpu::has_vaes_avx512, kNoVaesReason},
 #endif
     };
     return table;

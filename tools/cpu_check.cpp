@@ -6,7 +6,8 @@
 //
 // Compile definitions: QUORIX_PROGRAM (name used in the message),
 // QUORIX_FAIL_STATUS (the program's failure exit status), and
-// QUORIX_NEEDS_AVX2 / QUORIX_NEEDS_AESNI for what the program needs.
+// QUORIX_NEEDS_AVX2 / QUORIX_NEEDS_AESNI / QUORIX_NEEDS_VAES_AVX512 for what
+// the program needs.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,12 @@ __attribute__((constructor(101))) void check_processor() {
 #endif
 #if defined(QUORIX_NEEDS_AVX2)
     if (missing == nullptr && !quorix::cpu::has_avx2()) missing = "AVX2";
+#endif
+#if defined(QUORIX_NEEDS_VAES_AVX512)
+    if (missing == nullptr && !quorix::cpu::has_avx512f())
+        missing = "AVX-512F (enabled by the operating system)";
+    else if (missing == nullptr && !quorix::cpu::has_vaes())
+        missing = "VAES";
 #endif
     if (missing != nullptr) {
         std::fprintf(stderr, "%s: this processor lacks %s, which this build requires\n",

@@ -1,0 +1,54 @@
+// VAES implementation of Quorix_768: the AES round runs on four cells per
+// instruction and the cell arithmetic on 512-bit registers, one row of the
+// state per register (see vaes_cell.hpp).  The four rows stay in registers
+// for a whole call: load and store move them once per call, never per block.
+//
+// One round is 50 vector instructions: 4 AES rounds, 20 per mixing and 6
+// lane rotations.  The processor measured here runs two of them per cycle at
+// best (AES rounds and shifts on one port, shuffles on the other), and the
+// mixings wait for each other through the rotations, so the instruction count
+// matters most.  Measured at 64 KiB against the layout chosen here (gcc 12,
+// best of 1500 runs, side by side):
+//   - four doublings per mixing instead of three: 6% slower;
+//   - the diagonal mixing without moving rows, from 12 rotated copies and
+//     four doublings per round: 18% slower;
+//   - shifting the words with a shift instead of an add: 2.5% slower (shifts
+//     compete with the AES rounds for one execution port);
+//   - the rounds written with the mask path first: no change (the compiler
+//     orders them itself);
+//   - the round loops fully unrolled: 2% faster, but the loops belong to the
+//     shared mode.
+//
+// Built with VAES and AVX-512F only.  Branch-free and free of table lookups
+// that depend on the message: the only tables read in the hash loop are the
+// round keys, at addresses given by the round index.
+#include "common/quorix_impl.hpp"
+#include "common/quorix_mode.hpp"
+#include "vaes/vaes_cell.hpp"
+
+namespace quorix::vaes {
+namespace {
+
+struct VaesPolicy {
+    using State = Rows;
+    QUORIX_VAES_INLINE static State load(state_4x4 *cells) { return load_rows(cells); }
+    QUORIX_VAES_INLINE static void store(State &s, state_4x4 *cells) { store_rows(s, cells); }
+    QUORIX_VAES_INLINE static void absorb(State &s, const uint8_t *block) {
+        vaes::absorb(s, block);
+    }
+    QUORIX_VAES_INLINE static void round(State &s, uint64_t key_low, int index) {
+        permutation_p_4x4_st(s, key_low, index);
+    }
+    QUORIX_VAES_INLINE static void inject_length(State &s, uint64_t bits) {
+        vaes::inject_length(s, bits);
+    }
+    QUORIX_VAES_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+};
+
+}  // namespace
+
+// Flattened so that the rows stay in registers across the round loops and
+// the round keys become constants of each loop.
+QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
+
+}  // namespace quorix::vaes
