@@ -1,0 +1,53 @@
+// Hashing one input of quorix768sum: a named file or standard input, read
+// in large pieces through one reusable buffer, so memory stays the same
+// whatever the size or kind of the input (file, pipe, FIFO, device).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "quorix/quorix768.h"
+
+namespace quorix::cli {
+
+// A read buffer, one per thread that hashes.
+class ReadBuffer {
+public:
+    static constexpr std::size_t kBytes = std::size_t{1} << 17;
+    ReadBuffer();
+    unsigned char *data() { return data_.get(); }
+
+private:
+    struct Free {
+        void operator()(unsigned char *p) const;
+    };
+    std::unique_ptr<unsigned char, Free> data_;
+};
+
+struct HashSettings {
+    const char *implementation = nullptr;  // nullptr: the library's choice
+    bool limit_bits = false;               // hash only the first `bits` bits
+    uint64_t bits = 0;
+};
+
+struct HashResult {
+    enum class Status {
+        ok,
+        failed,     // `error` holds the errno of the open or read
+        too_short,  // the input ended before `bits` bits
+        stopped,    // the run is being abandoned
+    };
+    Status status = Status::stopped;
+    int error = 0;
+    unsigned char digest[QUORIX768_DIGEST_BYTES];
+};
+
+// Hashes `path` ("-" is standard input, which is read but not closed).
+// `stop` is polled between reads so an abandoned run ends quickly.
+HashResult hash_input(const std::string &path, const HashSettings &settings, ReadBuffer &buffer,
+                      const std::atomic<bool> &stop);
+
+}  // namespace quorix::cli
