@@ -38,6 +38,7 @@ struct HashResult {
         ok,
         failed,     // `error` holds the errno of the open or read
         too_short,  // the input ended before `bits` bits
+        shrank,     // the file got shorter while it was hashed
         stopped,    // the run is being abandoned
     };
     Status status = Status::stopped;

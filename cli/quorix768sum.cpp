@@ -203,6 +203,12 @@ struct Options {
 
 // ------------------------------------------------------------ computing
 
+// Why an input could not be hashed.
+std::string failure_reason(const HashResult &r) {
+    if (r.status == HashResult::Status::shrank) return "file shrank while being read";
+    return std::strerror(r.error);
+}
+
 bool report_result(const Options &opt, const std::string &name, const HashResult &r, bool &all_ok) {
     switch (r.status) {
         case HashResult::Status::ok: {
@@ -213,7 +219,8 @@ bool report_result(const Options &opt, const std::string &name, const HashResult
             return out.end_item();
         }
         case HashResult::Status::failed:
-            diag(quote_name(name) + ": " + std::strerror(r.error));
+        case HashResult::Status::shrank:
+            diag(quote_name(name) + ": " + failure_reason(r));
             break;
         case HashResult::Status::too_short:
             diag(quote_name(name) + ": shorter than " + std::to_string(opt.hash.bits) + " bits");
@@ -325,8 +332,10 @@ bool report_check(const Options &opt, const std::string &name, const unsigned ch
             }
             break;
         case HashResult::Status::failed:
-            if (opt.ignore_missing && r.error == ENOENT) return true;
-            diag(quote_name(name) + ": " + std::strerror(r.error));
+        case HashResult::Status::shrank:
+            if (r.status == HashResult::Status::failed && opt.ignore_missing && r.error == ENOENT)
+                return true;
+            diag(quote_name(name) + ": " + failure_reason(r));
             ++c.unreadable;
             verdict = "FAILED open or read";
             break;

@@ -347,8 +347,9 @@ TEST_F(Program, PartialByteIsTakenFromTheTop) {
     EXPECT_EQ(digest_of("--bits=3 < " + write_file("a0", {0xa0})), expected) << "standard input";
 }
 
-// An input of several reads, with an odd length, in every implementation the
-// processor can run, and partly through --bits.
+// An input of several windows or reads (a named file is mapped, standard
+// input is read), with an odd length, in every implementation the processor
+// can run, and partly through --bits.
 TEST_F(Program, EveryImplementationAgreesOnALongInput) {
     const Bytes msg = random_bytes((3 << 20) + 12345, 7);
     const std::string path = write_file("long", msg);
@@ -362,7 +363,8 @@ TEST_F(Program, EveryImplementationAgreesOnALongInput) {
         if (!quorix768_supported(impl)) continue;
         ++ran;
         const std::string opt = std::string("--impl ") + impl + " ";
-        EXPECT_EQ(digest_of(opt + path), to_hex(d, 96)) << impl;
+        EXPECT_EQ(digest_of(opt + path), to_hex(d, 96)) << impl << ", mapped";
+        EXPECT_EQ(digest_of(opt + "< " + path), to_hex(d, 96)) << impl << ", read";
         EXPECT_EQ(digest_of(opt + "--bits " + std::to_string(bits) + " " + path), to_hex(p, 96))
             << impl;
     }

@@ -82,6 +82,23 @@ $P: 'mis'\$'\\n''sing': No such file or directory
 printf '%s  a b\0%s  new\nline\0' "$A" "$A" >z.expected
 cmp -s z.out z.expected || { echo "FAIL: -z: NUL-ended lines, names not escaped"; failures=$((failures + 1)); }
 
+# A file that shrinks while it is hashed (a log being rotated) is an error
+# for that file, not a crash.  Truncated once the program has it mapped.
+head -c 256M /dev/zero >shrinking
+"$Q" shrinking 'a b' >shrink.out 2>shrink.err &
+pid=$!
+for _ in $(seq 1000); do
+    grep -q shrinking "/proc/$pid/maps" 2>/dev/null && break
+    sleep 0.01
+done
+truncate -s 1M shrinking
+wait $pid
+rc=$?
+[ $rc = 1 ] && [ "$(cat shrink.err)" = "$P: shrinking: file shrank while being read" ] &&
+    [ "$(cat shrink.out)" = "$A  a b" ] ||
+    { echo "FAIL: shrinking file: status $rc, $(cat shrink.err)"; failures=$((failures + 1)); }
+rm -f shrinking
+
 # ---------------------------------------------------------------- --bits
 printf '\xa0' >a0
 printf '\xbf' >bf
