@@ -276,6 +276,12 @@ done
     { echo "FAIL: -j 1 output out of argument order"; failures=$((failures + 1)); }
 cmp -s j1.out j4.out && cmp -s j1.err j4.err ||
     { echo "FAIL: -j 4 differs from -j 1"; failures=$((failures + 1)); }
+# The same for checking: results and warnings keep the order of the lines.
+{ head -20 j1.out; echo junk; printf '%s  missing\n' "$A"; tail -n +21 j1.out; } >j.sum
+"$Q" -c -w -j 1 j.sum >jc1.out 2>&1
+"$Q" -c -w -j 4 j.sum >jc4.out 2>&1
+[ "$(grep -c ': OK$' jc1.out)" = 80 ] && cmp -s jc1.out jc4.out ||
+    { echo "FAIL: check with -j 4 differs from -j 1"; failures=$((failures + 1)); }
 # A slow first input (a FIFO written later) still comes out first.
 mkfifo fifo
 (sleep 1; printf abc >fifo) &
