@@ -1,6 +1,7 @@
-// Hashing one input of quorix768sum: a named file or standard input, read
-// in large pieces through one reusable buffer, so memory stays the same
-// whatever the size or kind of the input (file, pipe, FIFO, device).
+// Hashing one input of quorix768sum: a named file or standard input.  A
+// regular file is mapped a bounded window at a time; anything else (pipe,
+// FIFO, device, standard input) is read in large pieces through one reusable
+// buffer.  Either way memory stays the same whatever the size of the input.
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,9 @@
 
 namespace quorix::cli {
 
-// A read buffer, one per thread that hashes.
+// A read buffer, one per thread that hashes: large enough that system calls
+// cost next to nothing per byte, small enough to stay in the core's cache
+// between the read and the hash.
 class ReadBuffer {
 public:
     static constexpr std::size_t kBytes = std::size_t{1} << 17;
