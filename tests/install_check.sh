@@ -14,9 +14,12 @@ libdir=$(dirname "$(find "$prefix" -name quorix768.pc)")/..
 abc=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d84897e5892a2
 
 for f in include/quorix/quorix768.h include/quorix/quorix768.hpp include/quorix/crypt_hash.h \
-         include/quorix/split_steps.h share/doc/quorix_768/LICENSE; do
+         include/quorix/split_steps.h share/doc/quorix_768/LICENSE bin/quorix768sum \
+         share/man/man1/quorix768sum.1; do
     [ -f "$prefix/$f" ] || { echo "FAIL: not installed: $f"; exit 1; }
 done
+out=$(printf abc | "$prefix/bin/quorix768sum")
+[ "$out" = "$abc  -" ] || { echo "FAIL: installed quorix768sum: $out"; exit 1; }
 so=$(readlink -f "$libdir/libquorix768.so")
 soname=$(objdump -p "$so" | awk '/SONAME/ {print $2}')
 [ "$soname" = "libquorix768.so.1" ] || { echo "FAIL: SONAME is '$soname'"; exit 1; }

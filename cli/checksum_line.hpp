@@ -1,0 +1,60 @@
+// The text of quorix768sum's checksum lines: writing them (with the file name
+// escaped so that every line stays one line) and reading them back from a
+// check file.  Plain functions over byte buffers, so that the tests and the
+// fuzz target call them directly.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "quorix/quorix768.h"
+
+namespace quorix::cli {
+
+// The algorithm's tag in BSD-style lines: "QUORIX768 (name) = hex".
+inline constexpr std::string_view kTag = "QUORIX768";
+inline constexpr std::size_t kHexDigits = 2 * QUORIX768_DIGEST_BYTES;
+
+// How a computed checksum is written.
+enum class LineForm {
+    text,    // "hex  name"
+    binary,  // "hex *name"
+    tag,     // "QUORIX768 (name) = hex"
+};
+
+// Appends one output line for `name`, ended by '\n', or by '\0' when `zero`.
+// Unless `zero`, a name holding a backslash, a line feed or a carriage return
+// is written escaped (\\, \n, \r) and the line begins with a backslash, so a
+// reader can tell it from a name that really holds those two characters.
+void append_checksum_line(std::string &out, const unsigned char digest[QUORIX768_DIGEST_BYTES],
+                          std::string_view name, LineForm form, bool zero);
+
+// Appends "name: <verdict>\n" for --check.  As GNU sha512sum does, only a
+// name with a line feed in it is escaped (and the line then begins with a
+// backslash): that is the character that would break the output into lines.
+void append_check_result(std::string &out, std::string_view name, std::string_view verdict);
+
+// What one line of a check file holds.
+enum class CheckLineKind {
+    entry,      // a checksum and a file name
+    skip,       // an empty line or a comment ('#' in the first column)
+    malformed,  // anything else
+};
+
+struct CheckLine {
+    unsigned char digest[QUORIX768_DIGEST_BYTES];
+    std::string name;  // unescaped; never empty, never holds a NUL
+    bool tag_form;     // "QUORIX768 (name) = hex"
+    bool binary;       // the '*' marker of "hex *name"
+};
+
+// Parses one line of a check file: the `len` bytes at `line`, without the
+// line feed that ended it; one carriage return before the line feed is
+// dropped, so files written on Windows read the same.  Accepts the lines
+// append_checksum_line writes in all three forms (hex digits in either case,
+// blanks before the line, blanks around '=' in the tag form).  Reads exactly
+// `len` bytes, any bytes; `out` holds the result only for an entry.
+CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out);
+
+}  // namespace quorix::cli

@@ -1,0 +1,375 @@
+// quorix768sum: the check-line parser and the line writer it must read back,
+// the quoting of names in messages, and the digests the program prints
+// (known answers through --bits, the bit order of a partial byte, every
+// implementation on an input longer than one read).  The behaviours a user
+// sees (messages, statuses, check files) are in cli_tests.sh.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/checksum_line.hpp"
+#include "cli/quote.hpp"
+#include "quorix/quorix768.h"
+#include "tests/test_support.hpp"
+
+namespace quorix::test {
+namespace {
+
+using cli::CheckLine;
+using cli::CheckLineKind;
+using cli::LineForm;
+
+const std::string kAbc =
+    "5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49"
+    "d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d8489"
+    "7e5892a2";
+
+std::string upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Parses `text` from a heap block of exactly its size, so that a read past
+// the end shows under AddressSanitizer.
+CheckLineKind parse(const std::string &text, CheckLine *out) {
+    std::unique_ptr<char[]> exact(new char[text.size() + (text.empty() ? 1 : 0)]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    return cli::parse_check_line(exact.get(), text.size(), out);
+}
+
+struct ParseCase {
+    const char *what;
+    std::string line;
+    CheckLineKind kind;
+    std::string name = {};  // for entries
+    bool tag = false;
+    bool binary = false;
+};
+
+class ParseCheckLine : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCheckLine, KindNameAndForm) {
+    const ParseCase &c = GetParam();
+    CheckLine out;
+    ASSERT_EQ(parse(c.line, &out), c.kind) << c.what;
+    if (c.kind != CheckLineKind::entry) return;
+    EXPECT_EQ(out.name, c.name) << c.what;
+    EXPECT_EQ(out.tag_form, c.tag) << c.what;
+    EXPECT_EQ(out.binary, c.binary) << c.what;
+    EXPECT_EQ(to_hex(out.digest, 96), kAbc) << c.what;
+}
+
+using K = CheckLineKind;
+const std::string H = kAbc;
+const ParseCase kParseCases[] = {
+    {"text form", H + "  a b", K::entry, "a b"},
+    {"binary form", H + " *a b", K::entry, "a b", false, true},
+    {"tab before the marker", H + "\t a", K::entry, "a"},
+    {"blanks before the line", " \t " + H + "  a", K::entry, "a"},
+    {"upper-case hex", upper(H) + "  a", K::entry, "a"},
+    {"carriage return before the line feed", H + "  a\r", K::entry, "a"},
+    {"only one carriage return is dropped", H + "  a\r\r", K::entry, "a\r"},
+    {"blanks in the name are kept", H + "   a ", K::entry, " a "},
+    {"unescaped backslash taken as it is", H + "  a\\nb", K::entry, "a\\nb"},
+    {"escaped name", "\\" + H + "  a\\\\b\\nc\\rd", K::entry, "a\\b\nc\rd"},
+    {"escaped tag", "\\QUORIX768 (a\\nb) = " + H, K::entry, "a\nb", true},
+    {"tag form", "QUORIX768 (a b) = " + H, K::entry, "a b", true},
+    {"tag, no blanks", "QUORIX768(a)=" + H, K::entry, "a", true},
+    {"tag, blanks around =", "QUORIX768 (a) \t= \t" + H, K::entry, "a", true},
+    {"tag, parentheses in the name", "QUORIX768 (a (1)) = " + H, K::entry, "a (1)", true},
+    {"tag, CRLF", "QUORIX768 (a) = " + H + "\r", K::entry, "a", true},
+    {"empty line", "", K::skip},
+    {"carriage return alone", "\r", K::skip},
+    {"comment", "# " + H + "  a", K::skip},
+    {"blank before '#'", " # comment", K::malformed},
+    {"blanks only", "  \t", K::malformed},
+    {"one hex digit short", H.substr(1) + "  a", K::malformed},
+    {"one hex digit over", H + "0  a", K::malformed},
+    {"not hex", "g" + H.substr(1) + "  a", K::malformed},
+    {"one space (reversed BSD form)", H + " a", K::malformed},
+    {"no name", H + "  ", K::malformed},
+    {"no name, binary", H + " *", K::malformed},
+    {"digest alone", H, K::malformed},
+    {"unknown escape", "\\" + H + "  a\\tb", K::malformed},
+    {"backslash at the end of an escaped name", "\\" + H + "  a\\", K::malformed},
+    {"NUL in the name", H + "  a" + std::string(1, '\0') + "b", K::malformed},
+    {"NUL in an escaped name", "\\" + H + "  a" + std::string(1, '\0'), K::malformed},
+    {"tag of another algorithm", "QUORIX512 (a) = " + H, K::malformed},
+    {"tag, two spaces", "QUORIX768  (a) = " + H, K::malformed},
+    {"tag without '='", "QUORIX768 (a) " + H, K::malformed},
+    {"tag without ')'", "QUORIX768 (a = " + H, K::malformed},
+    {"tag, blank after the digest", "QUORIX768 (a) = " + H + " ", K::malformed},
+    {"tag, short digest", "QUORIX768 (a) = " + H.substr(2), K::malformed},
+    {"tag, empty name", "QUORIX768 () = " + H, K::malformed},
+    {"tag alone", "QUORIX768", K::malformed},
+    {"tag and '(' alone", "QUORIX768 (", K::malformed},
+    {"backslash alone", "\\", K::malformed},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ParseCheckLine, ::testing::ValuesIn(kParseCases));
+
+// Whatever name a file has, the line written for it reads back as that name
+// and digest, in each form.
+TEST(ChecksumLine, WrittenLinesReadBack) {
+    const Bytes digest = from_hex(kAbc);
+    const std::string names[] = {
+        "a",
+        "a b",
+        " lead",
+        "trail ",
+        "*star",
+        "a\\b",
+        "\\",
+        "a\nb",
+        "\n",
+        "cr\r",
+        "\r\n",
+        "x)",
+        "(y)",
+        ") = ",
+        "\xc3\xa9t\xc3\xa9",
+        "#hash",
+        "QUORIX768 (z) = 00",
+        "\\n",
+        "-",
+    };
+    for (const std::string &name : names) {
+        for (LineForm form : {LineForm::text, LineForm::binary, LineForm::tag}) {
+            std::string line;
+            cli::append_checksum_line(line, digest.data(), name, form, false);
+            ASSERT_EQ(line.back(), '\n');
+            line.pop_back();
+            EXPECT_EQ(line.find('\n'), std::string::npos) << "one line per name";
+            CheckLine out;
+            ASSERT_EQ(parse(line, &out), K::entry) << line;
+            EXPECT_EQ(out.name, name) << line;
+            EXPECT_EQ(out.tag_form, form == LineForm::tag);
+            EXPECT_EQ(out.binary, form == LineForm::binary);
+            EXPECT_EQ(to_hex(out.digest, 96), kAbc);
+        }
+    }
+}
+
+TEST(ChecksumLine, ExactTextOfEachForm) {
+    const Bytes d = from_hex(kAbc);
+    struct {
+        LineForm form;
+        bool zero;
+        std::string name, expected;
+    } cases[] = {
+        {LineForm::text, false, "f", kAbc + "  f\n"},
+        {LineForm::binary, false, "f", kAbc + " *f\n"},
+        {LineForm::tag, false, "f", "QUORIX768 (f) = " + kAbc + "\n"},
+        {LineForm::text, false, "a\\b\nc\rd", "\\" + kAbc + "  a\\\\b\\nc\\rd\n"},
+        {LineForm::tag, false, "a\nb", "\\QUORIX768 (a\\nb) = " + kAbc + "\n"},
+        // -z: NUL-ended, never escaped.
+        {LineForm::text, true, "a\\b\nc", kAbc + "  a\\b\nc" + std::string(1, '\0')},
+        {LineForm::tag, true, "a\n", "QUORIX768 (a\n) = " + kAbc + std::string(1, '\0')},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        cli::append_checksum_line(line, d.data(), c.name, c.form, c.zero);
+        EXPECT_EQ(line, c.expected);
+    }
+}
+
+TEST(ChecksumLine, CheckResultsEscapeOnlyNamesWithALineFeed) {
+    std::string out;
+    cli::append_check_result(out, "a\\b", "OK");
+    cli::append_check_result(out, "a\\b\nc\r", "FAILED");
+    cli::append_check_result(out, "cr\r", "OK");
+    EXPECT_EQ(out, "a\\b: OK\n\\a\\\\b\\nc\\r: FAILED\ncr\r: OK\n");
+}
+
+// Lines made by cutting and changing valid ones, each from a block of its
+// exact size: the parser must neither crash nor read outside (the
+// sanitizer build turns such a read into a failure), and what it accepts
+// must be an entry it can describe.
+TEST(ChecksumLine, DamagedLinesAreHandled) {
+    const Bytes d = from_hex(kAbc);
+    std::vector<std::string> seeds;
+    for (LineForm form : {LineForm::text, LineForm::binary, LineForm::tag}) {
+        std::string line;
+        cli::append_checksum_line(line, d.data(), "n\\a\nme)", form, false);
+        line.pop_back();
+        seeds.push_back(line);
+    }
+    const char interesting[] = {'\0', '\\', '\r', '\n', ' ', '\t', '*', '(', ')', '=', 'n', 'Q'};
+    uint64_t x = 88172645463325252ull;
+    auto next = [&x] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
+    int entries = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string s = seeds[next() % seeds.size()];
+        for (int k = static_cast<int>(next() % 4); k >= 0; --k) {
+            const std::size_t at = next() % (s.size() + 1);
+            switch (next() % 4) {
+                case 0:
+                    s = s.substr(0, at);
+                    break;
+                case 1:
+                    s.insert(at, 1, interesting[next() % sizeof interesting]);
+                    break;
+                case 2:
+                    if (at < s.size()) s.erase(at, 1);
+                    break;
+                default:
+                    if (at < s.size()) s[at] = static_cast<char>(next());
+            }
+        }
+        CheckLine out;
+        if (parse(s, &out) == K::entry) {
+            ++entries;
+            EXPECT_FALSE(out.name.empty()) << s;
+            EXPECT_EQ(out.name.find('\0'), std::string::npos) << s;
+        }
+    }
+    EXPECT_GT(entries, 0);
+}
+
+TEST(QuoteName, AsCoreutilsQuotesNamesInMessages) {
+    struct {
+        std::string name, quoted;
+    } cases[] = {
+        {"plain-name_1.txt", "plain-name_1.txt"},
+        {"dir/a,b+c%d@e]", "dir/a,b+c%d@e]"},
+        {"", "''"},
+        {"a b", "'a b'"},
+        {"a:b", "'a:b'"},
+        {"a$b", "'a$b'"},
+        {"b\\s", "'b\\s'"},
+        {"#a", "'#a'"},
+        {"a#", "a#"},
+        {"~a", "'~a'"},
+        {"{", "'{'"},
+        {"{}", "{}"},
+        {"q'uote", "\"q'uote\""},
+        {"a'b c", "\"a'b c\""},
+        {"a'b$c", "'a'\\''b$c'"},
+        {"a#'", "'a#'\\'''"},
+        {"n\nl", "'n'$'\\n''l'"},
+        {"a\n'b", "'a'$'\\n'\\''b'"},
+        {"\x7f", "''$'\\177'"},
+        {"a\x01", "'a'$'\\001'"},
+        {"\a\b\f\v\t\r\x1b", "''$'\\a\\b\\f\\v\\t\\r\\033'"},
+        {"'\xff", "''\\'''$'\\377'"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(cli::quote_name(c.name), c.quoted) << c.name;
+}
+
+TEST(QuoteName, BytesBeyondAsciiFollowTheLocale) {
+    const std::string e_acute = "\xc3\xa9";
+    const char *old = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = old != nullptr ? old : "C";
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(cli::quote_name(e_acute), "''$'\\303\\251'");
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+        EXPECT_EQ(cli::quote_name(e_acute), e_acute);
+        EXPECT_EQ(cli::quote_name("a'" + e_acute), "\"a'" + e_acute + "\"");
+        EXPECT_EQ(cli::quote_name("a\x80"), "'a'$'\\200'") << "invalid UTF-8";
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+// ------------------------------------------------------------ the program
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quorix768sum_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string write_file(const std::string &name, const Bytes &content) {
+        const std::string path = dir_ + "/" + name;
+        FILE *f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f == nullptr) return path;
+        if (!content.empty()) std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+        return path;
+    }
+    // Runs the program with `args` (already shell-quoted) and returns the
+    // first field of its output, the digest.
+    std::string digest_of(const std::string &args, int expected_status = 0) {
+        const std::string cmd = std::string("'") + QUORIX768SUM + "' " + args;
+        FILE *p = popen(cmd.c_str(), "r");
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr) return {};
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(status), expected_status) << cmd;
+        return out.substr(0, out.find(' '));
+    }
+    std::string dir_;
+};
+
+// The known answers, through --bits for every record and also without it for
+// whole bytes.
+TEST_F(Program, KnownAnswersThroughBits) {
+    const auto records = read_known_answers(data_path("quorix_768_kat.txt"));
+    ASSERT_FALSE(records.empty());
+    for (const KnownAnswer &ka : records) {
+        const std::string path = write_file("msg", ka.message);
+        EXPECT_EQ(digest_of("--bits " + std::to_string(ka.bits) + " " + path), to_hex(ka.digest))
+            << ka.note;
+        if (ka.bits % 8 == 0) {
+            EXPECT_EQ(digest_of(path), to_hex(ka.digest)) << ka.note;
+        }
+    }
+}
+
+// "printf '\xa0' | quorix768sum --bits 3" is the 3-bit message 1, 0, 1: the
+// digest the library gives for it, whatever the unused low bits hold.
+TEST_F(Program, PartialByteIsTakenFromTheTop) {
+    const unsigned char a0 = 0xa0;
+    quorix768_state s;
+    quorix768_init(&s);
+    ASSERT_EQ(quorix768_update_bits(&s, &a0, 3), 0);
+    unsigned char d[96];
+    ASSERT_EQ(quorix768_final(&s, d), 0);
+    const std::string expected = to_hex(d, 96);
+    EXPECT_EQ(digest_of("--bits 3 " + write_file("a0", {0xa0})), expected);
+    EXPECT_EQ(digest_of("--bits 3 " + write_file("bf", {0xbf, 0x55})), expected);
+    EXPECT_EQ(digest_of("--bits=3 < " + write_file("a0", {0xa0})), expected) << "standard input";
+}
+
+// An input of several windows or reads (a named file is mapped, standard
+// input is read), with an odd length, in every implementation the processor
+// can run, and partly through --bits.
+TEST_F(Program, EveryImplementationAgreesOnALongInput) {
+    const Bytes msg = random_bytes((3 << 20) + 12345, 7);
+    const std::string path = write_file("long", msg);
+    unsigned char d[96];
+    ASSERT_EQ(CryptHash(768, msg.data(), msg.size() * 8, d), 0);
+    const uint64_t bits = (1u << 20) * 8 + 13;
+    unsigned char p[96];
+    ASSERT_EQ(CryptHash(768, msg.data(), bits, p), 0);
+    int ran = 0;
+    for (const char *impl : {"ref", "split", "aesni", "vaes"}) {
+        if (!quorix768_supported(impl)) continue;
+        ++ran;
+        const std::string opt = std::string("--impl ") + impl + " ";
+        EXPECT_EQ(digest_of(opt + path), to_hex(d, 96)) << impl << ", mapped";
+        EXPECT_EQ(digest_of(opt + "< " + path), to_hex(d, 96)) << impl << ", read";
+        EXPECT_EQ(digest_of(opt + "--bits " + std::to_string(bits) + " " + path), to_hex(p, 96))
+            << impl;
+    }
+    EXPECT_GE(ran, 2);
+}
+
+}  // namespace
+}  // namespace quorix::test

@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# quorix768sum as a user meets it, through the real binary: output lines and
+# escaped names, standard input and devices, check files in every form,
+# summary warnings, exit statuses, write errors, usage errors and -j order.
+#   cli_tests.sh <quorix768sum>
+set -uo pipefail
+Q=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+
+# Known answers: the empty message and "abc".
+E=0940355ee94120c571c3d7e790796cefabec20ced84a19ce323f91ec4e65774f4b3d1e3b3cc2c6a89f8b47d1846fe7a37fb7d5bdc623e03bbd95ba94aebc4524c69c3f4da0a0897e25760c95865849e620f1cc2c950da9fc043d76f4fd776bd5
+A=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d84897e5892a2
+P=quorix768sum
+failures=0
+
+# t WHAT STATUS STDOUT STDERR ARGS...: runs the program with standard input
+# from $IN (default /dev/null) and compares all three exactly.
+IN=/dev/null
+t() {
+    local what=$1 want_rc=$2 want_out=$3 want_err=$4
+    shift 4
+    "$Q" "$@" <"$IN" >"$tmp/.out" 2>"$tmp/.err"
+    local rc=$?
+    local out err
+    out=$(cat "$tmp/.out"; echo x) && out=${out%x}
+    err=$(cat "$tmp/.err"; echo x) && err=${err%x}
+    if [ "$rc" != "$want_rc" ] || [ "$out" != "$want_out" ] || [ "$err" != "$want_err" ]; then
+        echo "FAIL: $what (status $rc, expected $want_rc)"
+        diff <(printf '%s' "$want_out") <(printf '%s' "$out") | sed 's/^/  stdout /'
+        diff <(printf '%s' "$want_err") <(printf '%s' "$err") | sed 's/^/  stderr /'
+        failures=$((failures + 1))
+    fi
+}
+
+printf abc >'a b'
+printf abc >'back\slash'
+printf abc >$'new\nline'
+printf abc >$'cr\rx'
+: >empty
+mkdir dir
+printf abc >abc
+
+# ---------------------------------------------------------------- computing
+t "text lines; names with a backslash, line feed or carriage return escaped" 0 \
+  "$A  a b
+\\$A  back\\\\slash
+\\$A  new\\nline
+\\$A  cr\\rx
+" "" 'a b' 'back\slash' $'new\nline' $'cr\rx'
+t "binary form" 0 "$A *a b
+\\$A *back\\\\slash
+" "" -b 'a b' 'back\slash'
+t "the last of -b and -t counts" 0 "$A  a b
+" "" -b -t 'a b'
+t "tag form, escaped" 0 "QUORIX768 (a b) = $A
+\\QUORIX768 (back\\\\slash) = $A
+QUORIX768 (empty) = $E
+" "" --tag 'a b' 'back\slash' empty
+IN=abc
+t "empty file, standard input as -" 0 "$E  empty
+$A  -
+" "" empty -
+t "no FILE reads standard input" 0 "$A  -
+" ""
+t "standard input twice: the second time it is at its end" 0 "$A  -
+$E  -
+" "" -j 2 - -
+IN=/dev/null
+t "a character device" 0 "$E  /dev/null
+" "" /dev/null
+t "a directory and a missing file: messages, the run goes on, status 1" 1 "$A  a b
+" "$P: dir: Is a directory
+$P: missing: No such file or directory
+" dir missing 'a b'
+t "names in messages are quoted" 1 "" "$P: 'x y': No such file or directory
+$P: 'mis'\$'\\n''sing': No such file or directory
+" 'x y' $'mis\nsing'
+
+"$Q" -z 'a b' $'new\nline' >z.out
+printf '%s  a b\0%s  new\nline\0' "$A" "$A" >z.expected
+cmp -s z.out z.expected || { echo "FAIL: -z: NUL-ended lines, names not escaped"; failures=$((failures + 1)); }
+
+# A file that shrinks while it is hashed (a log being rotated) is an error
+# for that file, not a crash.  Truncated once the program has it mapped.
+head -c 256M /dev/zero >shrinking
+"$Q" shrinking 'a b' >shrink.out 2>shrink.err &
+pid=$!
+for _ in $(seq 1000); do
+    grep -q shrinking "/proc/$pid/maps" 2>/dev/null && break
+    sleep 0.01
+done
+truncate -s 1M shrinking
+wait $pid
+rc=$?
+[ $rc = 1 ] && [ "$(cat shrink.err)" = "$P: shrinking: file shrank while being read" ] &&
+    [ "$(cat shrink.out)" = "$A  a b" ] ||
+    { echo "FAIL: shrinking file: status $rc, $(cat shrink.err)"; failures=$((failures + 1)); }
+rm -f shrinking
+
+# ---------------------------------------------------------------- --bits
+printf '\xa0' >a0
+printf '\xbf' >bf
+b3=$("$Q" --bits 3 a0 | cut -d' ' -f1)
+t "--bits ignores the unused low bits of the last byte" 0 "$b3  bf
+" "" --bits 3 bf
+t "--bits 0 is the empty message" 0 "$E  abc
+" "" --bits 0 abc
+printf abcdef >abcdef
+printf ab >ab
+IN=abcdef
+t "--bits 24 of a longer input" 0 "$A  -
+" "" --bits=24
+IN=/dev/null
+t "--bits longer than the input: a message, status 1, the run goes on" 1 "$A  abc
+" "$P: ab: shorter than 24 bits
+" --bits 24 ab abc
+z16=$(printf '\0\0' | "$Q" | cut -d' ' -f1)
+t "--bits stops reading an endless device" 0 "$z16  /dev/zero
+" "" --bits 16 /dev/zero
+
+# ---------------------------------------------------------------- checking
+cat >good.sum <<EOF
+$A  a b
+$A *back\\slash
+\\$A  new\\nline
+QUORIX768 (empty) = $E
+\\QUORIX768 (cr\\rx) = $A
+EOF
+good_out="a b: OK
+back\\slash: OK
+\\new\\nline: OK
+empty: OK
+cr"$'\r'"x: OK
+"
+t "check: text, binary, tag and escaped lines" 0 "$good_out" "" -c good.sum
+sed 's/$/\r/' good.sum >crlf.sum
+t "check: CRLF line ends" 0 "$good_out" "" -c crlf.sum
+t "check: upper-case digests" 0 "abc: OK
+" "" -c <(printf '%s  abc\n' "$(echo "$A" | tr a-f A-F)")
+t "check --quiet prints only failures" 0 "" "" -c --quiet good.sum
+t "check --status prints nothing" 0 "" "" -c --status good.sum
+
+cat >bad.sum <<EOF
+# a comment
+$A  a b
+garbage
+
+$A abc
+EOF
+t "check: malformed lines are counted, not fatal" 0 "a b: OK
+" "$P: WARNING: 2 lines are improperly formatted
+" -c bad.sum
+t "check --strict: malformed lines fail" 1 "a b: OK
+" "$P: WARNING: 2 lines are improperly formatted
+" -c --strict bad.sum
+t "check -w names each malformed line" 0 "a b: OK
+" "$P: bad.sum: 3: improperly formatted QUORIX768 checksum line
+$P: bad.sum: 5: improperly formatted QUORIX768 checksum line
+$P: WARNING: 2 lines are improperly formatted
+" -c -w bad.sum
+
+printf '%s  a b\n%s  abc\n%s  empty\n' "$E" "$E" "$E" >mismatch.sum
+t "check: mismatches" 1 "a b: FAILED
+abc: FAILED
+empty: OK
+" "$P: WARNING: 2 computed checksums did NOT match
+" -c mismatch.sum
+t "check --quiet shows the failures" 1 "a b: FAILED
+abc: FAILED
+" "$P: WARNING: 2 computed checksums did NOT match
+" -c --quiet mismatch.sum
+t "check --status: status only" 1 "" "" -c --status mismatch.sum
+
+printf '%s  missing\n%s  abc\n' "$A" "$A" >missing.sum
+t "check: a listed file missing" 1 "missing: FAILED open or read
+abc: OK
+" "$P: missing: No such file or directory
+$P: WARNING: 1 listed file could not be read
+" -c missing.sum
+t "check --ignore-missing" 0 "abc: OK
+" "" -c --ignore-missing missing.sum
+printf '%s  missing\n' "$A" >only_missing.sum
+t "check --ignore-missing with nothing verified" 1 "" "$P: only_missing.sum: no file was verified
+" -c --ignore-missing only_missing.sum
+printf '%s  dir\n' "$A" >dir.sum
+t "check: a listed directory" 1 "dir: FAILED open or read
+" "$P: dir: Is a directory
+$P: WARNING: 1 listed file could not be read
+" -c dir.sum
+
+printf 'junk\n\n' >junk.sum
+t "check: no checksum line at all" 1 "" "$P: junk.sum: no properly formatted checksum lines found
+" -c junk.sum
+t "check --status still says there was nothing to check" 1 "" "$P: junk.sum: no properly formatted checksum lines found
+" -c --status junk.sum
+t "check: a missing check file, then the next one" 1 "abc: OK
+" "$P: nope.sum: No such file or directory
+" -c nope.sum <(printf '%s  abc\n' "$A")
+t "check: a directory as check file" 1 "" "$P: dir: Is a directory
+" -c dir
+IN=good.sum
+t "check reads standard input" 0 "$good_out" "" -c
+printf '%s  -\n' "$E" >dash.sum
+IN=dash.sum
+t "check: '-' in a check file read from standard input is malformed" 1 "" \
+  "$P: 'standard input': no properly formatted checksum lines found
+" -c -
+IN=empty
+t "check: '-' in a check file names standard input" 0 "-: OK
+" "" -c dash.sum
+IN=/dev/null
+
+# ---------------------------------------------------------------- output errors
+if [ -w /dev/full ]; then
+    for args in "abc" "-c good.sum" "--help" "--version" "--tag -j 2 abc a0"; do
+        # shellcheck disable=SC2086
+        "$Q" $args >/dev/full 2>err
+        rc=$?
+        if [ $rc != 1 ] || [ "$(cat err)" != "$P: write error: No space left on device" ]; then
+            echo "FAIL: $args >/dev/full: status $rc, $(cat err)"
+            failures=$((failures + 1))
+        fi
+    done
+fi
+"$Q" abc >&- 2>err
+rc=$?
+[ $rc = 1 ] && [ "$(cat err)" = "$P: write error: Bad file descriptor" ] ||
+    { echo "FAIL: closed standard output: status $rc, $(cat err)"; failures=$((failures + 1)); }
+"$Q" missing >&- 2>/dev/null
+[ $? = 1 ] || { echo "FAIL: closed standard output, nothing to write"; failures=$((failures + 1)); }
+
+# ---------------------------------------------------------------- usage
+usage() {
+    local what=$1 message=$2
+    shift 2
+    t "$what" 1 "" "${message:+$P: $message
+}Try '$P --help' for more information.
+" "$@"
+}
+usage "--tag with --text" "--tag does not support --text mode" --tag -t abc
+usage "--tag with --check" "the --tag option is meaningless when verifying checksums" -c --tag good.sum
+usage "--zero with --check" "the --zero option is not supported when verifying checksums" -c -z good.sum
+usage "--binary with --check" "the --binary and --text options are meaningless when verifying checksums" -c -b good.sum
+usage "--bits with --check" "the --bits option is meaningless when verifying checksums" -c --bits 8 good.sum
+for opt in --quiet --status --warn --strict --ignore-missing; do
+    usage "$opt without --check" "the $opt option is meaningful only when verifying checksums" $opt abc
+done
+usage "--bits not a number" "invalid number of bits: 'x'" --bits x abc
+usage "--bits negative" "invalid number of bits: '-1'" --bits -1 abc
+usage "--bits over 2^64 - 1" "invalid number of bits: '18446744073709551616'" --bits 18446744073709551616 abc
+usage "-j 0" "invalid number of jobs: '0' (1 to 1024)" -j 0 abc
+t "unknown option" 1 "" "$P: unrecognized option '--bogus'
+Try '$P --help' for more information.
+" --bogus
+t "--impl of an unknown implementation" 1 "" \
+  "$P: --impl 'nosuch': unknown implementation, or this processor cannot run it
+" --impl nosuch abc
+t "--impl ref" 0 "$A  abc
+" "" --impl ref abc
+"$Q" --help >help.out
+[ $? = 0 ] && [ "$(head -1 help.out)" = "Usage: $P [OPTION]... [FILE]..." ] ||
+    { echo "FAIL: --help"; failures=$((failures + 1)); }
+"$Q" --version | grep -q "^$P " || { echo "FAIL: --version"; failures=$((failures + 1)); }
+
+# ---------------------------------------------------------------- -j order
+names=()
+for i in $(seq 40 -1 1); do
+    head -c $(((i * 7919) % 300000)) /dev/urandom >"f$i"
+    names+=("f$i")
+done
+"$Q" -j 1 "${names[@]}" missing "${names[@]}" >j1.out 2>j1.err
+"$Q" -j 4 "${names[@]}" missing "${names[@]}" >j4.out 2>j4.err
+[ "$(cut -c 195- j1.out | tr '\n' ' ')" = "$(printf '%s ' "${names[@]}" "${names[@]}")" ] ||
+    { echo "FAIL: -j 1 output out of argument order"; failures=$((failures + 1)); }
+cmp -s j1.out j4.out && cmp -s j1.err j4.err ||
+    { echo "FAIL: -j 4 differs from -j 1"; failures=$((failures + 1)); }
+# The same for checking: results and warnings keep the order of the lines.
+{ head -20 j1.out; echo junk; printf '%s  missing\n' "$A"; tail -n +21 j1.out; } >j.sum
+"$Q" -c -w -j 1 j.sum >jc1.out 2>&1
+"$Q" -c -w -j 4 j.sum >jc4.out 2>&1
+[ "$(grep -c ': OK$' jc1.out)" = 80 ] && cmp -s jc1.out jc4.out ||
+    { echo "FAIL: check with -j 4 differs from -j 1"; failures=$((failures + 1)); }
+# A slow first input (a FIFO written later) still comes out first.
+mkfifo fifo
+(sleep 1; printf abc >fifo) &
+"$Q" -j 2 fifo f1 f2 >fifo.out
+wait
+[ "$(cut -c 195- fifo.out | tr '\n' ' ')" = "fifo f1 f2 " ] && [ "$(head -c 192 fifo.out)" = "$A" ] ||
+    { echo "FAIL: -j 2 with a slow first input: $(cut -c 195- fifo.out)"; failures=$((failures + 1)); }
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all behaviours as expected"
