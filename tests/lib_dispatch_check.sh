@@ -4,10 +4,11 @@
 # (when the processor can run it); unknown names are ignored; an older
 # processor, emulated with qemu-user, gets what it can run: ref on a baseline
 # x86-64 model, aesni on Haswell.
-#   lib_dispatch_check.sh <probe> "<implementations>"
+#   lib_dispatch_check.sh <probe> "<implementations>" <emulate old processors: yes|no>
 set -uo pipefail
 probe=$1
 impls=$2
+emulate=$3
 abc=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d84897e5892a2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -27,7 +28,9 @@ for bogus in "" nonsense REF auto; do
     [ "$out" = "$default" ] || fail "QUORIX768_IMPL='$bogus' gave: $out"
 done
 
-if qemu=$(command -v qemu-x86_64); then
+if [ "$emulate" != yes ]; then
+    echo "older processors not emulated in this build"
+elif qemu=$(command -v qemu-x86_64); then
     for case in "qemu64 ref" "Nehalem ref" "Haswell aesni"; do
         cpu=${case% *} want=${case#* }
         out=$(env -u QUORIX768_IMPL timeout 120 "$qemu" -cpu "$cpu" "$probe" 2>/dev/null)
