@@ -44,7 +44,8 @@ int main(int argc, char **argv) {
     for (std::size_t i = 0; i < big; ++i) msg[i] = static_cast<uint8_t>(131 * i + 17);
     const Named impls[] = {{"ref", quorix::ref::crypt_hash_768, quorix::ref::quorix_768},
                            {"split", quorix::split::crypt_hash_768, quorix::split::quorix_768},
-                           {"aesni", quorix::aesni::crypt_hash_768, quorix::aesni::quorix_768}};
+                           {"aesni", quorix::aesni::crypt_hash_768, quorix::aesni::quorix_768},
+                           {"vaes", quorix::vaes::crypt_hash_768, quorix::vaes::quorix_768}};
     std::printf("impl,oneshot_tsc_per_byte,stream64k_ratio,stream64_ratio,"
                 "copying32_tsc,copyfree32_tsc\n");
     for (const Named &impl : impls) {
@@ -84,5 +85,16 @@ int main(int argc, char **argv) {
                     median(s64k) / median(one), median(s64) / median(one), median(cp32),
                     median(cf32));
     }
+    // The library's own CryptHash (its default implementation, with the
+    // dispatch) against that implementation's copying CryptHash_768.
+    std::vector<double> lib32;
+    uint8_t d[96];
+    for (int r = 0; r < reps; ++r)
+        lib32.push_back(ticks([&] {
+                            for (int k = 0; k < 1000; ++k) CryptHash(768, msg.data(), 256, d);
+                        }) /
+                        1000);
+    std::printf("library CryptHash at 32 bytes on %s: %.0f ticks\n", quorix768_implementation(),
+                median(lib32));
     return 0;
 }
