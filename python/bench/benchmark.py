@@ -64,10 +64,7 @@ def large_message(build):
 
 def small_message(build):
     msg = bytes((131 * i + 17) % 256 for i in range(64))
-    calls = 100_000
-    c_run = subprocess.run([str(build / "python" / "bench_python_c_calls"), str(calls)],
-                           check=True, capture_output=True, text=True)
-    c_oneshot, c_streamed = map(float, c_run.stdout.split())
+    calls = 50_000
 
     def streamed():
         h = quorix.quorix768()
@@ -80,17 +77,24 @@ def small_message(build):
         "hashlib.sha512(m).digest()": lambda: hashlib.sha512(msg).digest(),
         "hashlib.sha3_512(m).digest()": lambda: hashlib.sha3_512(msg).digest(),
     }
+    c_oneshot, c_streamed = [], []
     results = {name: [] for name in cases}
-    for _ in range(9):
+    for _ in range(9):  # the C loop and the Python ones in turn
+        c_run = subprocess.run([str(build / "python" / "bench_python_c_calls"), str(calls // 10)],
+                               check=True, capture_output=True, text=True)
+        oneshot, streamed_ns = map(float, c_run.stdout.split())
+        c_oneshot.append(oneshot)
+        c_streamed.append(streamed_ns)
         for name, fn in cases.items():
             results[name].append(timeit.timeit(fn, number=calls) / calls * 1e9)
-    print(f"64-byte message, ns per call (median of 9 rounds of {calls}):")
-    print(f"  C CryptHash_768 one-shot              {c_oneshot:8.0f}")
-    print(f"  C init + update + final               {c_streamed:8.0f}")
+    print(f"64-byte message, ns per call (median of 9 rounds, C and Python in turn):")
+    c = statistics.median(c_streamed)
+    print(f"  C CryptHash_768 one-shot                 {statistics.median(c_oneshot):8.0f}")
+    print(f"  C init + update + final                  {c:8.0f}")
     for name, ts in results.items():
-        print(f"  {name:38s} {statistics.median(ts):8.0f}")
+        print(f"  {name:40s} {statistics.median(ts):8.0f}")
     py = statistics.median(results["quorix768(m).digest()"])
-    print(f"  module overhead over the C streamed call: {py - c_streamed:.0f} ns")
+    print(f"  module overhead over the C streamed call: {py - c:.0f} ns")
 
 
 def two_threads():

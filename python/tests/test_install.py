@@ -14,8 +14,11 @@ ABC_PREFIX = "5ffb9474967637af4c2256072ac0c8ee"
 
 def test_installed_package_imports(tmp_path):
     cmake = os.environ.get("CMAKE_COMMAND", "cmake")
+    # A sanitizer build preloads its runtime for the interpreter; cmake is
+    # not instrumented and runs without it.
+    plain = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     subprocess.run([cmake, "--install", BUILD_DIR, "--prefix", str(tmp_path)], check=True,
-                   capture_output=True)
+                   capture_output=True, env=plain, timeout=240)
     package = tmp_path / PACKAGES_DIR / "quorix"
     for name in ("__init__.py", "_quorix.pyi", "py.typed"):
         assert (package / name).is_file(), name

@@ -55,7 +55,8 @@ def test_known_answer_files_are_read():
     assert len(dump_records()) == 103
 
 
-@pytest.mark.parametrize("bits,msg,expected", KATS, ids=[f"kat{b}" for b, _, _ in KATS])
+@pytest.mark.parametrize("bits,msg,expected", KATS,
+                         ids=[f"record{i}-{b}bits" for i, (b, _, _) in enumerate(KATS)])
 def test_known_answers(bits, msg, expected):
     h = quorix.quorix768()
     h.update_bits(msg, bits)
