@@ -28,7 +28,7 @@ import stat
 import sys
 
 PROGRAM = os.path.basename(sys.argv[0])
-BIG_TASK_BYTES = 64 << 20  # at most this much data per batch of small files
+BATCH_BYTES = 64 << 20  # at most this much data per batch of small files
 MAX_TASK_FILES = 1000  # and at most this many files
 TASKS_PER_WORKER = 4  # a few tasks per worker balance the end of the run
 
@@ -53,11 +53,14 @@ def list_files(paths, errors):
     """(name as printed, absolute path, size) for every file, in order."""
     files = []
 
+    def unreadable(e):
+        errors.append((e.filename, e.strerror or str(e)))
+
     def add(name):
         try:
             st = os.stat(name)
         except OSError as e:
-            errors.append((name, e.strerror or str(e)))
+            unreadable(e)
             return
         if stat.S_ISDIR(st.st_mode):
             walk(name)
@@ -65,14 +68,14 @@ def list_files(paths, errors):
             files.append((name, os.path.abspath(name), st.st_size))
 
     def walk(top):
-        for root, dirs, names in os.walk(top, onerror=lambda e: errors.append((e.filename, e.strerror))):
+        for root, dirs, names in os.walk(top, onerror=unreadable):
             dirs.sort()
             for n in sorted(names):
                 name = os.path.join(root, n)
                 try:
                     st = os.stat(name)
                 except OSError as e:
-                    errors.append((name, e.strerror or str(e)))
+                    unreadable(e)
                     continue
                 if stat.S_ISREG(st.st_mode):
                     files.append((name, os.path.abspath(name), st.st_size))
@@ -86,7 +89,7 @@ def batches(files, workers):
     """Index ranges of `files`: a large file alone, small ones together."""
     tasks = max(1, TASKS_PER_WORKER * workers)
     total = sum(size for _, _, size in files)
-    batch_bytes = min(BIG_TASK_BYTES, max(1, total // tasks))
+    batch_bytes = min(BATCH_BYTES, max(1, total // tasks))
     batch_files = min(MAX_TASK_FILES, max(1, math.ceil(len(files) / tasks)))
     out, start, size = [], 0, 0
     for i, (_, _, n) in enumerate(files):

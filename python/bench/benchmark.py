@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Benchmarks of the module quorix, run by hand (not a test); each figure is
-the median of several rounds taken side by side in one run.
+the median of several rounds taken side by side in one run.  Single-threaded
+figures are processor time, which other processes on a busy machine disturb
+less than wall time; the threads and Dask figures are wall time.
 
     PYTHONPATH=build/release/python /usr/bin/python3 python/bench/benchmark.py \\
         [--build build/release] [--quorix768sum PATH] [--skip-dask]
@@ -34,12 +36,12 @@ import quorix
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
 
-def median_time(fn, rounds):
+def median_time(fn, rounds, clock=time.perf_counter):
     times = []
     for _ in range(rounds):
-        t0 = time.perf_counter()
+        t0 = clock()
         fn()
-        times.append(time.perf_counter() - t0)
+        times.append(clock() - t0)
     return statistics.median(times)
 
 
@@ -53,8 +55,10 @@ def large_message(build):
     assert out.raw == quorix.quorix768(data).digest()
     c_times, py_times = [], []
     for _ in range(5):  # alternated, so that clock drift hits both alike
-        c_times.append(median_time(lambda: lib.CryptHash_768(data, 8 * len(data), out), 1))
-        py_times.append(median_time(lambda: quorix.quorix768(data).digest(), 1))
+        c_times.append(median_time(lambda: lib.CryptHash_768(data, 8 * len(data), out), 1,
+                                   time.process_time))
+        py_times.append(median_time(lambda: quorix.quorix768(data).digest(), 1,
+                                    time.process_time))
     c, py = statistics.median(c_times), statistics.median(py_times)
     mib = len(data) / (1 << 20)
     print(f"256 MiB one-shot ({lib.quorix768_implementation().decode()}): "
@@ -86,7 +90,8 @@ def small_message(build):
         c_oneshot.append(oneshot)
         c_streamed.append(streamed_ns)
         for name, fn in cases.items():
-            results[name].append(timeit.timeit(fn, number=calls) / calls * 1e9)
+            timer = timeit.Timer(fn, timer=time.process_time)
+            results[name].append(timer.timeit(number=calls) / calls * 1e9)
     print(f"64-byte message, ns per call (median of 9 rounds, C and Python in turn):")
     c = statistics.median(c_streamed)
     print(f"  C CryptHash_768 one-shot                 {statistics.median(c_oneshot):8.0f}")
@@ -111,12 +116,17 @@ def two_threads():
         for t in threads:
             t.join()
 
-    serial, parallel = [], []
+    serial, parallel, cpu = [], [], []
     for _ in range(3):
         serial.append(median_time(one_thread, 1))
-        parallel.append(median_time(both, 1))
+        c0, t0 = time.process_time(), time.perf_counter()
+        both()
+        parallel.append(time.perf_counter() - t0)
+        cpu.append((time.process_time() - c0) / parallel[-1])
     s, p = statistics.median(serial), statistics.median(parallel)
-    print(f"two 256 MiB buffers: one thread {s:.3f} s, two threads {p:.3f} s, ratio {p / s:.3f}")
+    print(f"two 256 MiB buffers, wall time: one thread {s:.3f} s, two threads {p:.3f} s, "
+          f"ratio {p / s:.3f} (processor time / wall time with two threads: "
+          f"{statistics.median(cpu):.2f})")
 
 
 def dask_files(quorix768sum):

@@ -1,7 +1,8 @@
 /* The C side of benchmark.py: nanoseconds per call for a 64-byte message,
  * one-shot (CryptHash_768) and streamed (init, update, final), through the
  * same static library the module links.  Prints "oneshot_ns streamed_ns",
- * each the median of 9 rounds.
+ * each the median of 9 rounds, in processor time (other processes on a busy
+ * machine then count less).
  *     bench_python_c_calls [calls per round] */
 #define _POSIX_C_SOURCE 199309L
 #include <quorix/quorix768.h>
@@ -11,7 +12,7 @@
 
 static double now_ns(void) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
 }
 
