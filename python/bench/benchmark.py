@@ -104,29 +104,39 @@ def small_message(build):
 
 def two_threads():
     a, b = os.urandom(256 << 20), os.urandom(256 << 20)
+    thread_cpu = {}
+
+    def hash_one(x):
+        c0 = time.thread_time()
+        quorix.quorix768(x).digest()
+        thread_cpu[threading.get_ident()] = time.thread_time() - c0
 
     def one_thread():
-        quorix.quorix768(a).digest()
-        quorix.quorix768(b).digest()
+        hash_one(a)
+        hash_one(b)
 
     def both():
-        threads = [threading.Thread(target=lambda x=x: quorix.quorix768(x).digest()) for x in (a, b)]
+        threads = [threading.Thread(target=hash_one, args=(x,)) for x in (a, b)]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
 
-    serial, parallel, cpu = [], [], []
+    serial, parallel, cores, per_thread = [], [], [], []
     for _ in range(3):
         serial.append(median_time(one_thread, 1))
+        thread_cpu.clear()
         c0, t0 = time.process_time(), time.perf_counter()
         both()
         parallel.append(time.perf_counter() - t0)
-        cpu.append((time.process_time() - c0) / parallel[-1])
+        cores.append((time.process_time() - c0) / parallel[-1])
+        per_thread.append(max(thread_cpu.values()))
     s, p = statistics.median(serial), statistics.median(parallel)
     print(f"two 256 MiB buffers, wall time: one thread {s:.3f} s, two threads {p:.3f} s, "
-          f"ratio {p / s:.3f} (processor time / wall time with two threads: "
-          f"{statistics.median(cpu):.2f})")
+          f"ratio {p / s:.3f}")
+    print(f"  with two threads: processor time / wall time {statistics.median(cores):.2f}, "
+          f"each thread's processor time {statistics.median(per_thread):.3f} s "
+          f"(a ratio near 0.5 needs two idle cores)")
 
 
 def dask_files(quorix768sum):
