@@ -1,0 +1,209 @@
+// The extension quorix._quorix: Quorix_768 as a hash object that behaves like
+// hashlib's, over the library's C API and nothing below it.
+//
+// Buffers go straight from the buffer protocol to quorix768_update, never
+// through a copy.  Updates of hashlib's threshold and more run with the GIL
+// released, under the object's own lock, so threads hash in parallel and two
+// threads sharing one object cannot tear its state.
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <mutex>
+
+#include "quorix/quorix768.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// hashlib's threshold: below it, giving up and retaking the GIL costs more
+// than the hashing it would let run in parallel.
+constexpr Py_ssize_t kReleaseGilBytes = 2048;
+
+// A C-contiguous view of an object with the buffer protocol, released on
+// every way out.  What hashlib refuses with TypeError is refused here with
+// the same messages.  A buffer that is not contiguous is refused with
+// TypeError too (hashlib raises BufferError): there is no byte string to
+// hash without picking a copy order for the caller.
+class Bytes {
+public:
+    explicit Bytes(py::handle obj) {
+        if (PyUnicode_Check(obj.ptr()))
+            throw py::type_error("Strings must be encoded before hashing");
+        if (!PyObject_CheckBuffer(obj.ptr()))
+            throw py::type_error("object supporting the buffer API required");
+        // Asked for with strides, so that every exporter describes its
+        // layout instead of refusing in words of its own.
+        if (PyObject_GetBuffer(obj.ptr(), &view_, PyBUF_FULL_RO) != 0)
+            throw py::error_already_set();
+        if (!PyBuffer_IsContiguous(&view_, 'C')) {
+            PyBuffer_Release(&view_);
+            throw py::type_error("a C-contiguous buffer is required");
+        }
+    }
+    ~Bytes() { PyBuffer_Release(&view_); }
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+
+    const void *data() const { return view_.buf; }
+    Py_ssize_t size() const { return view_.len; }
+
+private:
+    Py_buffer view_;
+};
+
+class Hash {
+public:
+    Hash() { quorix768_init(&state_); }
+
+    // The copy gets the state, not the lock: each object has its own.
+    std::unique_ptr<Hash> copy() {
+        auto twin = std::make_unique<Hash>();
+        Locked hold(lock_);
+        twin->state_ = state_;
+        twin->ended_inside_byte_ = ended_inside_byte_;
+        return twin;
+    }
+
+    void update(py::handle data) {
+        const Bytes bytes(data);
+        append(bytes.data(), static_cast<uint64_t>(bytes.size()) * 8, bytes.size(), false);
+    }
+
+    void update_bits(py::handle data, py::handle nbits_object) {
+        const Bytes bytes(data);
+        const py::int_ index = py::reinterpret_steal<py::int_>(PyNumber_Index(nbits_object.ptr()));
+        if (!index) throw py::error_already_set();
+        int overflow = 0;
+        const long long nbits = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+        if (nbits == -1 && PyErr_Occurred()) throw py::error_already_set();
+        if (overflow != 0 || nbits < 0 || nbits / 8 + (nbits % 8 != 0) > bytes.size())
+            throw py::value_error("nbits must be between 0 and 8 * len(data)");
+        const auto bits = static_cast<uint64_t>(nbits);
+        append(bytes.data(), bits, static_cast<Py_ssize_t>(bits / 8 + (bits % 8 != 0)), true);
+    }
+
+    py::bytes digest() {
+        char d[QUORIX768_DIGEST_BYTES];
+        final(d);
+        return py::bytes(d, sizeof d);
+    }
+
+    py::str hexdigest() {
+        char d[QUORIX768_DIGEST_BYTES];
+        final(d);
+        PyObject *hex = PyUnicode_New(2 * sizeof d, 127);
+        if (hex == nullptr) throw py::error_already_set();
+        static constexpr char kDigits[] = "0123456789abcdef";
+        Py_UCS1 *out = PyUnicode_1BYTE_DATA(hex);
+        for (unsigned char c : d) {
+            *out++ = kDigits[c >> 4];
+            *out++ = kDigits[c & 15];
+        }
+        return py::reinterpret_steal<py::str>(hex);
+    }
+
+private:
+    // Holds the object's lock.  A thread never waits for it while holding
+    // the GIL: the holder may be a thread that needs the GIL back before it
+    // can let go.
+    class Locked {
+    public:
+        explicit Locked(std::mutex &m) : m_(m) {
+            if (!m_.try_lock()) {
+                py::gil_scoped_release nogil;
+                m_.lock();
+            }
+        }
+        ~Locked() { m_.unlock(); }
+        Locked(const Locked &) = delete;
+        Locked &operator=(const Locked &) = delete;
+
+    private:
+        std::mutex &m_;
+    };
+
+    // Appends `bits` bits read from `bytes` bytes of `data`; the checks and
+    // the update happen under the lock, so a refused update changes nothing.
+    void append(const void *data, uint64_t bits, Py_ssize_t bytes, bool as_bits) {
+        enum { kDone, kAfterPartialByte, kTooLong } outcome = kDone;
+        auto run = [&] {
+            if (ended_inside_byte_) {
+                outcome = kAfterPartialByte;
+            } else if ((as_bits
+                            ? quorix768_update_bits(&state_, data, bits)
+                            : quorix768_update(&state_, data, static_cast<size_t>(bytes))) != 0) {
+                // A partial byte is caught above (even before an empty
+                // update, which the library would take), so this can only
+                // be a total past 2^64 - 1 bits.
+                outcome = kTooLong;
+            } else {
+                ended_inside_byte_ = bits % 8 != 0;
+            }
+        };
+        if (bytes >= kReleaseGilBytes) {
+            // The view stays exported meanwhile, so its memory cannot move.
+            py::gil_scoped_release nogil;
+            std::lock_guard<std::mutex> hold(lock_);
+            run();
+        } else {
+            Locked hold(lock_);
+            run();
+        }
+        if (outcome == kAfterPartialByte)
+            throw py::value_error(
+                "the message already ends inside a byte: no update may follow update_bits with "
+                "nbits not a multiple of 8");
+        if (outcome == kTooLong) throw py::value_error("the message would exceed 2**64 - 1 bits");
+    }
+
+    void final(char *d) {
+        Locked hold(lock_);
+        quorix768_final(&state_, reinterpret_cast<unsigned char *>(d));
+    }
+
+    quorix768_state state_;
+    bool ended_inside_byte_ = false;
+    std::mutex lock_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_quorix, m) {
+    m.doc() = "Quorix_768 with the interface of hashlib's hashes (the extension behind quorix).";
+    m.attr("__version__") = quorix768_version();
+    m.def(
+        "implementation", [] { return quorix768_implementation(); },
+        "The name of the implementation in use (the fastest this processor runs, or the one\n"
+        "named by the environment variable QUORIX768_IMPL when the processor can run it).");
+
+    py::class_<Hash> cls(m, "quorix768", R"(quorix768(data=b"", *, usedforsecurity=True)
+
+A Quorix_768 hash object, used like hashlib's: update() appends bytes from any
+C-contiguous object with the buffer protocol, digest() and hexdigest() give
+the 96-byte digest of everything so far without ending the message, copy()
+forks it.  update_bits() appends a bit string (most significant bit first;
+a partial last byte is left-aligned); once the message ends inside a byte,
+every further update raises ValueError.)");
+    cls.attr("__module__") = "quorix";
+    cls.attr("name") = "quorix768";
+    cls.attr("digest_size") = QUORIX768_DIGEST_BYTES;
+    cls.attr("block_size") = QUORIX768_BLOCK_BYTES;
+    cls.def(py::init([](py::handle data, bool) {
+                auto h = std::make_unique<Hash>();
+                h->update(data);
+                return h;
+            }),
+            py::arg("data") = py::bytes(), py::kw_only(), py::arg("usedforsecurity") = true);
+    cls.def(
+        "update", &Hash::update, py::arg("data"), py::pos_only(),
+        "Appends the bytes of data (bytes, bytearray, memoryview, mmap, a C-contiguous array).");
+    cls.def("update_bits", &Hash::update_bits, py::arg("data"), py::arg("nbits"), py::pos_only(),
+            "Appends the first nbits bits of data, most significant bit first.  If nbits is not a\n"
+            "multiple of 8, the message ends there: every later update raises ValueError.");
+    cls.def("digest", &Hash::digest, "The 96-byte digest of the message so far.");
+    cls.def("hexdigest", &Hash::hexdigest,
+            "The digest of the message so far as 192 lower-case hexadecimal digits.");
+    cls.def("copy", &Hash::copy,
+            "An independent copy of this object: both go on from the message so far.");
+}

@@ -1,0 +1,90 @@
+"""examples/dask_hash_files.py on a local cluster of two workers: its lines
+equal quorix768sum's on the same files (or, where quorix768sum is not built,
+the module's digests in the same format)."""
+import os
+import pathlib
+import random
+import subprocess
+import sys
+
+import pytest
+
+pytest.importorskip("dask")
+pytest.importorskip("distributed")
+
+import quorix  # noqa: E402
+
+EXAMPLE = pathlib.Path(os.environ.get(
+    "QUORIX_EXAMPLES_DIR", pathlib.Path(__file__).resolve().parents[2] / "examples")) / "dask_hash_files.py"
+ABC = ("5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b4"
+       "9d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d848"
+       "97e5892a2")
+
+
+@pytest.fixture(scope="module")
+def tree(tmp_path_factory):
+    """A few hundred files in nested folders: some empty, some over a MiB,
+    and names that need escaping."""
+    root = tmp_path_factory.mktemp("dask")
+    rng = random.Random(13)
+    for i in range(300):
+        folder = root / "tree" / f"d{i % 7}" / f"e{i % 3}"
+        folder.mkdir(parents=True, exist_ok=True)
+        size = 0 if i % 15 == 0 else (1 << 20) + rng.randrange(1, 5000) if i % 100 == 1 \
+            else rng.randrange(1, 5000)
+        (folder / f"f{i:03d}").write_bytes(rng.randbytes(size))
+    special = root / "tree" / "special"
+    special.mkdir()
+    (special / "abc").write_bytes(b"abc")
+    (special / "two words").write_bytes(b"x")
+    (special / "back\\slash").write_bytes(b"y")
+    (special / "new\nline").write_bytes(b"z")
+    (special / "carriage\rreturn").write_bytes(b"w")
+    (special / "caf\u00e9").write_bytes(b"")
+    return root
+
+
+def walk_order(top):
+    """The files under top as the example lists them: each folder's files in
+    name order, then its subfolders in name order."""
+    names = []
+    for root, dirs, files in os.walk(top):
+        dirs.sort()
+        names += [os.path.join(root, f) for f in sorted(files)]
+    return names
+
+
+def expected_lines(cwd, names):
+    tool = os.environ.get("QUORIX768SUM")
+    if tool:
+        return subprocess.run([tool, "--", *names], cwd=cwd, check=True,
+                              capture_output=True).stdout
+    out = b""
+    for name in names:
+        digest = quorix.quorix768((cwd / name).read_bytes()).hexdigest().encode()
+        raw = os.fsencode(name)
+        if b"\\" in raw or b"\n" in raw or b"\r" in raw:
+            raw = raw.replace(b"\\", b"\\\\").replace(b"\n", b"\\n").replace(b"\r", b"\\r")
+            digest = b"\\" + digest
+        out += digest + b"  " + raw + b"\n"
+    return out
+
+
+def test_dask_example_matches_quorix768sum(tree):
+    names = [os.path.relpath(p, tree) for p in walk_order(tree / "tree")]
+    assert len(names) > 300
+
+    # The workers import the module from where this test found it.
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        filter(None, [str(pathlib.Path(quorix.__file__).parents[1]), env.get("PYTHONPATH")]))
+    run = subprocess.run([sys.executable, str(EXAMPLE), "--workers", "2", "tree", "missing"],
+                         cwd=tree, env=env, capture_output=True, timeout=240)
+    assert run.returncode == 1, run.stderr.decode(errors="replace")
+    assert b"dask_hash_files.py: missing: No such file or directory\n" in run.stderr
+
+    assert run.stdout == expected_lines(tree, names)
+    lines = run.stdout.splitlines()
+    assert ABC.encode() + b"  tree/special/abc" in lines
+    assert any(line.startswith(b"\\") and line.endswith(b"  tree/special/new\\nline") for line in lines)
+    assert any(line.startswith(b"\\") and line.endswith(b"  tree/special/back\\\\slash") for line in lines)
