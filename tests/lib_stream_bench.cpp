@@ -94,7 +94,13 @@ int main(int argc, char **argv) {
                             for (int k = 0; k < 1000; ++k) CryptHash(768, msg.data(), 256, d);
                         }) /
                         1000);
-    std::printf("library CryptHash at 32 bytes on %s: %.0f ticks\n", quorix768_implementation(),
-                median(lib32));
+    std::vector<double> lib0;
+    for (int r = 0; r < reps; ++r)
+        lib0.push_back(ticks([&] {
+                           for (int k = 0; k < 1000; ++k) CryptHash(768, nullptr, 0, d);
+                       }) /
+                       1000);
+    std::printf("library CryptHash on %s: %.0f ticks at 32 bytes, %.0f for the empty message\n",
+                quorix768_implementation(), median(lib32), median(lib0));
     return 0;
 }
