@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Program-level checks of the digest dump and the benchmark.
+# Program-level checks of the digest dump and the benchmarks.
 #   program_tests.sh dump_golden <dump program> <expected output file>
 #   program_tests.sh write_failure <program> [args...]
 #   program_tests.sh bench_output <bench program>
+#   program_tests.sh compare_output <bench_compare> <lib_probe> "<library implementations>"
 # Exit 0 on success, 77 when the check cannot run on this machine.
 set -uo pipefail
 mode=$1; shift
@@ -49,5 +50,36 @@ bench_output)
   [ "$(tail -n +2 "$tmp/default" | cut -d, -f1-3)" = "$expected" ] || fail "defaults: $(cat "$tmp/default")"
   [ "$(head -1 "$tmp/default")" = "$header" ] || fail "defaults: header"
   echo "benchmark output as expected" ;;
+compare_output)
+  prog=$1 probe=$2 impls=$3
+  peers="sha512 sha3-512 blake2b512 sm3"
+  # What the library says this processor runs, asked independently through
+  # the probe: a forced implementation it cannot run is not reported.
+  expected=
+  for impl in $impls; do
+    [ "$(QUORIX768_IMPL=$impl "$probe" | cut -d' ' -f1)" = "$impl" ] && expected+="quorix768-$impl "
+  done
+  expected+=$peers
+  "$prog" --help >"$tmp/help"; rc=$?
+  [ $rc -eq 0 ] && grep -q '^Usage: bench_compare' "$tmp/help" || fail "--help: status $rc: $(head -2 "$tmp/help")"
+  for bad in "--rounds 0" "--rounds 2.5" "--rounds x" "--target-ns -1" "--target-ns nan" "--rounds" "--fast"; do
+    # shellcheck disable=SC2086
+    "$prog" $bad >"$tmp/out" 2>"$tmp/err"; rc=$?
+    [ $rc -eq 2 ] || fail "'$bad': exit status $rc, expected 2"
+    [ -s "$tmp/out" ] && fail "'$bad': wrote to standard output"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^bench_compare: ' "$tmp/err" || fail "'$bad': message: $(cat "$tmp/err")"
+  done
+  # Two rounds at target 0 (one call per measurement): per size, per round,
+  # every contender once, in the same order each time.
+  env -u QUORIX768_IMPL "$prog" --rounds 2 --target-ns 0 >"$tmp/rows" 2>"$tmp/err"; rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc: $(cat "$tmp/err")"
+  [ "$(head -1 "$tmp/rows")" = "name,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] || fail "header: $(head -1 "$tmp/rows")"
+  want=$(for s in 32 128 512 1024 4096 8192 16384 65536; do for r in 1 2; do
+    for n in $expected; do echo "$n,$s,$r,1"; done; done; done)
+  got=$(tail -n +2 "$tmp/rows" | cut -d, -f1-4)
+  [ "$got" = "$want" ] || fail "rows (expected contenders: $expected): $(diff <(echo "$want") <(echo "$got") | head -10)"
+  tail -n +2 "$tmp/rows" | grep -vE '^[a-z0-9-]+,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+\.[0-9]{2}$' && fail "row format"
+  echo "contenders: $expected" ;;
+
 *) fail "unknown mode $mode" ;;
 esac
