@@ -53,7 +53,8 @@ def figure(value):
 
 
 def read_medians(path):
-    """{name: {size: median tsc_per_byte}} in the CSV's order, and the round count."""
+    """{name: {size: median tsc_per_byte}} in the CSV's order, the round count, and the
+    counter's rate in GHz (ticks per ns of processor time) when the runs were long enough."""
     try:
         with open(path, newline="") as f:
             rows = list(csv.DictReader(f))
@@ -76,8 +77,10 @@ def read_medians(path):
         if run_ns >= 1e6:
             ticks_per_ns.append(tsc * size * int(row["reps"]) / run_ns)
     warn_if_preempted(path, ticks_per_ns)
+    warn_if_spread(path, samples)
     medians = {n: {s: statistics.median(v) for s, v in by_size.items()} for n, by_size in samples.items()}
-    return medians, len(rounds)
+    tsc_ghz = statistics.median(ticks_per_ns) if len(ticks_per_ns) >= 8 else None
+    return medians, len(rounds), tsc_ghz
 
 
 def warn_if_preempted(path, ticks_per_ns):
@@ -91,6 +94,18 @@ def warn_if_preempted(path, ticks_per_ns):
         print(f"{os.path.basename(sys.argv[0])}: warning: {path}: in {shared} of {len(ticks_per_ns)} "
               "measurements the time-stamp counter ran over 25% ahead of processor time: other "
               "processes had the processor; measure on a quiet machine", file=sys.stderr)
+
+
+def warn_if_spread(path, samples):
+    """Rounds of one contender and size that differ by half or more: something else ran on the
+    machine (on a small machine, even on the other core) and the medians may be off."""
+    spread = [(n, s) for n, by_size in samples.items() for s, v in by_size.items()
+              if len(v) > 1 and min(v) > 0 and max(v) > 1.5 * min(v)]
+    if spread:
+        shown = ", ".join(f"{n} at {s} bytes" for n, s in spread[:3])
+        print(f"{os.path.basename(sys.argv[0])}: warning: {path}: the rounds of {len(spread)} "
+              f"contender and size pairs differ by half or more ({shown}{', ...' if len(spread) > 3 else ''}): "
+              "the machine was not quiet", file=sys.stderr)
 
 
 def cpu_name():
@@ -140,11 +155,12 @@ def summary(medians, size):
     )
 
 
-def table_block(medians, rounds, cpu):
+def table_block(medians, rounds, cpu, tsc_ghz):
     sizes = sorted({s for m in medians.values() for s in m})
+    rate = f" (the counter ticked at about {tsc_ghz:.2f} GHz, {1 / tsc_ghz:.3f} ns per tick)" if tsc_ghz else ""
     lines = [
         BEGIN,
-        f"Measured on: **{cpu}**; time-stamp-counter ticks per byte, median of {rounds} "
+        f"Measured on: **{cpu}**; time-stamp-counter ticks per byte{rate}, median of {rounds} "
         f"round{'s' if rounds != 1 else ''}; lower is faster.",
         "",
         "| ticks per byte | " + " | ".join(size_label(s) for s in sizes) + " |",
@@ -233,9 +249,9 @@ def main():
     args = parser.parse_args()
     prog = os.path.basename(sys.argv[0])
     try:
-        medians, rounds = read_medians(args.csv)
+        medians, rounds, tsc_ghz = read_medians(args.csv)
         cpu = args.cpu or cpu_name()
-        block = table_block(medians, rounds, cpu)
+        block = table_block(medians, rounds, cpu, tsc_ghz)
         if args.table:
             write_atomically(args.table, block)
         if args.readme:

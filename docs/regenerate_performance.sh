@@ -17,12 +17,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j2 --target bench_compare >/dev/null
 [ $# -gt 0 ] || set -- --rounds 5
 
-# Under a temporary name until the table and the plot are made from it.
+# Under a temporary name until the run is complete.
 csv=$(mktemp docs/.performance.csv.XXXXXX)
 trap 'rm -f "$csv"' EXIT
 ./build/release/bench_compare "$@" >"$csv"
-"$py" docs/plot_performance.py "$csv" \
-  --table docs/performance.md --svg docs/performance.svg --readme README.md
 chmod 644 "$csv"
 mv "$csv" docs/performance.csv
+"$py" docs/plot_performance.py docs/performance.csv \
+  --table docs/performance.md --svg docs/performance.svg --readme README.md
 echo "$me: wrote docs/performance.csv, docs/performance.md, docs/performance.svg and README.md's table"
