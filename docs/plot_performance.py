@@ -97,14 +97,15 @@ def warn_if_preempted(path, ticks_per_ns):
 
 
 def warn_if_spread(path, samples):
-    """Rounds of one contender and size that differ by half or more: something else ran on the
-    machine (on a small machine, even on the other core) and the medians may be off."""
+    """A median over a quarter above the best round of its contender and size: a single slow
+    round does not move the median, so most rounds were slowed by something else running on
+    the machine (on a small machine, even on the other core)."""
     spread = [(n, s) for n, by_size in samples.items() for s, v in by_size.items()
-              if len(v) > 1 and min(v) > 0 and max(v) > 1.5 * min(v)]
+              if len(v) > 1 and min(v) > 0 and statistics.median(v) > 1.25 * min(v)]
     if spread:
         shown = ", ".join(f"{n} at {s} bytes" for n, s in spread[:3])
-        print(f"{os.path.basename(sys.argv[0])}: warning: {path}: the rounds of {len(spread)} "
-              f"contender and size pairs differ by half or more ({shown}{', ...' if len(spread) > 3 else ''}): "
+        print(f"{os.path.basename(sys.argv[0])}: warning: {path}: {len(spread)} medians are over "
+              f"25% above their best round ({shown}{', ...' if len(spread) > 3 else ''}): "
               "the machine was not quiet", file=sys.stderr)
 
 
@@ -214,6 +215,7 @@ def plot(medians, rounds, cpu, path):
 
     matplotlib.use("svg")
     import matplotlib.pyplot as plt
+    from matplotlib.ticker import FuncFormatter, LogLocator
 
     # Reproducible files: no date, fixed element ids, text kept as text.
     plt.rcParams.update({"svg.hashsalt": "quorix768", "svg.fonttype": "none"})
@@ -228,7 +230,13 @@ def plot(medians, rounds, cpu, path):
     ax.set_yscale("log")
     ax.set_xticks(sizes, [size_label(s) for s in sizes])
     ax.minorticks_off()
-    ax.set_yticks([1, 2, 5, 10, 20, 50, 100, 200, 500], ["1", "2", "5", "10", "20", "50", "100", "200", "500"])
+    # The y range from one labelled value of the 1-2-5 series to another.
+    values = [v for m in medians.values() for v in m.values() if v > 0]
+    steps = [k * 10.0**e for e in range(-3, 7) for k in (1, 2, 5)]
+    ax.set_ylim(max([t for t in steps if t <= min(values)], default=steps[0]),
+                min([t for t in steps if t >= max(values)], default=steps[-1]))
+    ax.yaxis.set_major_locator(LogLocator(base=10, subs=(1, 2, 5)))
+    ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: f"{v:g}"))
     ax.set_xlabel("message size")
     ax.set_ylabel("time-stamp-counter ticks per byte (log scale, lower is faster)")
     ax.set_title(f"Quorix_768 and OpenSSL's hashes, median of {rounds} rounds\n{cpu}", fontsize=11)
