@@ -65,10 +65,25 @@ constexpr int kRefIndex = [] {
 }();
 static_assert(kRefIndex >= 0);
 
+// Whether this processor runs backend i, asked once: CPUID is slow in some
+// virtual machines (hundreds of microseconds a call), and quorix768_supported
+// and quorix768_init_named may be called for every message.  0 = not asked
+// yet, 1 = no, 2 = yes; racing threads store the same answer.
+std::atomic<int> g_supported[kBackendCount];
+
+bool supported(int i) {
+    int known = g_supported[i].load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = kBackends[i].supported() ? 2 : 1;
+        g_supported[i].store(known, std::memory_order_relaxed);
+    }
+    return known == 2;
+}
+
 int find_supported(const char *name) {
     if (name == nullptr) return -1;
     for (int i = 0; i < kBackendCount; ++i)
-        if (std::strcmp(kBackends[i].name, name) == 0) return kBackends[i].supported() ? i : -1;
+        if (std::strcmp(kBackends[i].name, name) == 0) return supported(i) ? i : -1;
     return -1;
 }
 
@@ -76,7 +91,7 @@ int choose_default() {
     const int forced = find_supported(std::getenv("QUORIX768_IMPL"));
     if (forced >= 0) return forced;
     for (int i = 0; i < kBackendCount; ++i)
-        if (kBackends[i].picked_by_default && kBackends[i].supported()) return i;
+        if (kBackends[i].picked_by_default && supported(i)) return i;
     return kRefIndex;
 }
 

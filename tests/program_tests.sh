@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Program-level checks of the digest dump and the benchmark, and the help of
-# every program.
+# Program-level checks of the digest dump and the benchmarks, and the help
+# of every program.
 #   program_tests.sh dump_golden <dump program> <expected output file>
 #   program_tests.sh write_failure <program> [args...]
 #   program_tests.sh bench_output <bench program>
 #   program_tests.sh help <program> <project version> <failure status>
+#   program_tests.sh compare_output <bench_compare> <lib_probe> "<library implementations>"
+#   program_tests.sh compare_plot <bench_compare> <plot script> <README>
 # Exit 0 on success, 77 when the check cannot run on this machine.
 set -uo pipefail
 mode=$1; shift
@@ -98,5 +100,72 @@ help)
       fail "--help on a full device: $(cat "$tmp/err")"
   fi
   echo "--help and --version answered" ;;
+compare_output)
+  prog=$1 probe=$2 impls=$3
+  peers="sha512 sha3-512 blake2b512 sm3"
+  # What the library says this processor runs, asked independently through
+  # the probe: a forced implementation it cannot run is not reported.
+  expected=
+  for impl in $impls; do
+    [ "$(QUORIX768_IMPL=$impl "$probe" | cut -d' ' -f1)" = "$impl" ] && expected+="quorix768-$impl "
+  done
+  expected+=$peers
+  "$prog" --help >"$tmp/help"; rc=$?
+  [ $rc -eq 0 ] && grep -q '^Usage: bench_compare' "$tmp/help" || fail "--help: status $rc: $(head -2 "$tmp/help")"
+  for bad in "--rounds 0" "--rounds 2.5" "--rounds x" "--target-ns -1" "--target-ns nan" "--rounds" "--fast"; do
+    # shellcheck disable=SC2086
+    "$prog" $bad >"$tmp/out" 2>"$tmp/err"; rc=$?
+    [ $rc -eq 2 ] || fail "'$bad': exit status $rc, expected 2"
+    [ -s "$tmp/out" ] && fail "'$bad': wrote to standard output"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q '^bench_compare: ' "$tmp/err" || fail "'$bad': message: $(cat "$tmp/err")"
+  done
+  # Two rounds at target 0 (one call per measurement): per size, per round,
+  # every contender once, in the same order each time.
+  env -u QUORIX768_IMPL "$prog" --rounds 2 --target-ns 0 >"$tmp/rows" 2>"$tmp/err"; rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc: $(cat "$tmp/err")"
+  [ "$(head -1 "$tmp/rows")" = "name,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] || fail "header: $(head -1 "$tmp/rows")"
+  want=$(for s in 32 128 512 1024 4096 8192 16384 65536; do for r in 1 2; do
+    for n in $expected; do echo "$n,$s,$r,1"; done; done; done)
+  got=$(tail -n +2 "$tmp/rows" | cut -d, -f1-4)
+  [ "$got" = "$want" ] || fail "rows (expected contenders: $expected): $(diff <(echo "$want") <(echo "$got") | head -10)"
+  tail -n +2 "$tmp/rows" | grep -vE '^[a-z0-9-]+,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+\.[0-9]{2}$' && fail "row format"
+  echo "contenders: $expected" ;;
+
+compare_plot)
+  prog=$1 script=$2 readme=$3
+  py=/usr/bin/python3
+  [ -x "$py" ] || { echo "skipped: no $py"; exit 77; }
+  "$prog" --rounds 3 --target-ns 0 >"$tmp/perf.csv" || fail "bench_compare failed"
+  names=$(tail -n +2 "$tmp/perf.csv" | cut -d, -f1 | sort -u)
+  # The table: a row for every contender, with a figure for each size.
+  "$py" "$script" "$tmp/perf.csv" --table "$tmp/table.md" --cpu "Test CPU" || fail "table: script failed"
+  grep -q 'Measured on: \*\*Test CPU\*\*.*median of 3 rounds' "$tmp/table.md" || fail "table: no processor line"
+  rows=$(grep -cE '^\| [^|]+( \| [0-9.]+){8} \|$' "$tmp/table.md")
+  [ "$rows" -eq "$(echo "$names" | wc -l)" ] || fail "table: $rows rows for $(echo $names): $(cat "$tmp/table.md")"
+  for n in Quorix_768 SHA-512 SHA3-512 BLAKE2b-512 SM3; do grep -q "^| $n" "$tmp/table.md" || fail "table: no $n"; done
+  grep -q '^- \*\*64 KiB messages:\*\*' "$tmp/table.md" || fail "table: no summary"
+  # The README: only the block between the markers changes, twice over.
+  cp "$readme" "$tmp/README.md"
+  "$py" "$script" "$tmp/perf.csv" --readme "$tmp/README.md" --cpu "Test CPU" || fail "readme: script failed"
+  "$py" "$script" "$tmp/perf.csv" --readme "$tmp/README.md" --cpu "Test CPU" || fail "readme: second run failed"
+  strip() { sed '/^<!-- performance table: generated/,/^<!-- end of the generated performance table -->/d' "$1"; }
+  [ "$(strip "$readme")" = "$(strip "$tmp/README.md")" ] || fail "readme: changed outside the generated block"
+  cmp -s <(sed -n '/^<!-- performance table: generated/,/^<!-- end of the generated/p' "$tmp/README.md") "$tmp/table.md" \
+    || fail "readme: block differs from the table"
+  # A file that is not bench_compare's output is refused with one line.
+  echo "a,b" >"$tmp/bad.csv"
+  "$py" "$script" "$tmp/bad.csv" --table "$tmp/bad.md" 2>"$tmp/err" && fail "bad csv accepted"
+  [ -e "$tmp/bad.md" ] && fail "bad csv: wrote a table"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "bad csv: message: $(cat "$tmp/err")"
+  # The plot, where matplotlib is installed.
+  "$py" -c 'import matplotlib' 2>/dev/null || { echo "SKIP (partly): no matplotlib for $py"; exit 77; }
+  "$py" "$script" "$tmp/perf.csv" --svg "$tmp/perf.svg" || fail "plot: script failed"
+  grep -q '</svg>' "$tmp/perf.svg" || fail "plot: not an SVG"
+  for n in $names; do
+    case $n in quorix768-*) label="Quorix_768 ${n#quorix768-}" ;; *) label= ;; esac
+    [ -z "$label" ] || grep -q ">$label<" "$tmp/perf.svg" || fail "plot: no line labelled $label"
+  done
+  echo "table, README block and plot as expected" ;;
+
 *) fail "unknown mode $mode" ;;
 esac

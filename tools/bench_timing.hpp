@@ -1,0 +1,69 @@
+// How the benchmarks time a hash, shared by bench and bench_compare so that
+// their figures mean the same: the message buffer (the test pattern), the
+// eight message sizes, and one measurement (warm-up, calibration by doubling
+// the batch, measured run with processor time and the time-stamp counter).
+#pragma once
+
+#include <x86intrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "tools/test_pattern.hpp"
+
+namespace quorix::tools::bench {
+
+constexpr std::size_t kBufferBytes = 1u << 20;
+constexpr uint32_t kSizes[] = {32, 128, 512, 1024, 4096, 8192, 16384, 65536};
+constexpr uint64_t kMaxDoublingReps = 1u << 26;
+
+// The 1 MiB message buffer filled with the test pattern (release it with
+// std::free), or null when it cannot be allocated.  A message of s bytes is
+// its first s bytes.
+inline uint8_t *new_message_buffer() {
+    auto *buf = static_cast<uint8_t *>(std::malloc(kBufferBytes));
+    if (buf != nullptr) fill_test_pattern(buf, kBufferBytes);
+    return buf;
+}
+
+// Processor time used by the process, in nanoseconds.
+inline double now_ns() { return static_cast<double>(clock()) * 1000.0; }
+
+struct Measurement {
+    uint64_t reps;  // calls in the measured run
+    double ns;      // processor time of the measured run
+    uint64_t tsc;   // time-stamp-counter ticks of the measured run
+};
+
+// One measurement of `batch`, a callable that hashes the same message
+// `reps` times when called with reps and does nothing else, so the timed
+// loop holds nothing but hash calls.  Three warm-up calls; then batches of
+// 1, 2, 4, ... calls until one takes a quarter of `target_ns` of processor
+// time (or the batch passes 2^26 calls); then a measured run of that many
+// calls.  The counter is read right after the clock on both sides, with no
+// serialising instruction around it.
+template <class Batch>
+Measurement measure(Batch &&batch, double target_ns) {
+    const double threshold = 0.25 * target_ns;
+    batch(uint64_t{3});
+
+    uint64_t reps = 1;
+    for (;;) {
+        const double t0 = now_ns();
+        batch(reps);
+        const double elapsed = now_ns() - t0;
+        if (elapsed >= threshold || reps > kMaxDoublingReps) break;
+        reps *= 2;
+    }
+
+    const double t0 = now_ns();
+    const uint64_t c0 = __rdtsc();
+    batch(reps);
+    const clock_t t1 = clock();
+    const uint64_t c1 = __rdtsc();
+    return {reps, static_cast<double>(t1) * 1000.0 - t0, c1 - c0};
+}
+
+}  // namespace quorix::tools::bench
