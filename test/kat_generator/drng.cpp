@@ -114,9 +114,10 @@ void increment(uint8_t x[kSeedBytes]) {
 
 // Hash_df with 440 output bits, in place: derives 55 bytes from the first n
 // bytes of `buffer` (which holds at least max(n, 55) bytes) and writes them
-// over its start.  Returns 0, or -2 after printing an error message when the
-// hash input cannot be allocated; the buffer is then unchanged.
-int SM3_df(uint8_t *buffer, uint64_t n) {
+// over its start.  Returns 0, or -2 (after printing an error message when
+// `report`) when the hash input cannot be allocated; the buffer is then
+// unchanged.
+int SM3_df(uint8_t *buffer, uint64_t n, bool report) {
     // counter (1 byte) || 440 as 32 bits || the input
     constexpr uint64_t kHeaderBytes = 5;
     const uint64_t input_bytes = n + kHeaderBytes;
@@ -124,7 +125,7 @@ int SM3_df(uint8_t *buffer, uint64_t n) {
     for (uint8_t counter = 1; counter <= 2; ++counter) {
         uint8_t *t = static_cast<uint8_t *>(std::malloc(input_bytes));
         if (t == nullptr) {
-            print_allocation_error(kLineDerivationAlloc);
+            if (report) print_allocation_error(kLineDerivationAlloc);
             return -2;
         }
         t[0] = counter;
@@ -244,23 +245,22 @@ int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
     return 0;
 }
 
-}  // namespace
-
-extern "C" int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len) {
+// Instantiation; failures print their message when `report`.
+int instantiate(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len, bool report) {
     std::memset(state, 0, sizeof *state);
     const uint64_t work_bytes = seed_len > kSeedBytes ? seed_len : kSeedBytes;
     uint8_t *work = static_cast<uint8_t *>(std::calloc(work_bytes, 1));
     if (work == nullptr) {
-        print_allocation_error(kLineSeedAlloc);
+        if (report) print_allocation_error(kLineSeedAlloc);
         return -2;
     }
     if (seed_len != 0) std::memcpy(work, seed, seed_len);
-    int result = SM3_df(work, seed_len);
+    int result = SM3_df(work, seed_len, report);
     if (result == 0) {
         uint8_t derive_c[1 + kSeedBytes];
         derive_c[0] = kDerivePrefix;
         std::memcpy(derive_c + 1, work, kSeedBytes);
-        result = SM3_df(derive_c, sizeof derive_c);
+        result = SM3_df(derive_c, sizeof derive_c, report);
         if (result == 0) {
             std::memcpy(state->V, work, kSeedBytes);
             std::memcpy(state->C, derive_c, kSeedBytes);
@@ -271,6 +271,17 @@ extern "C" int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, ui
     // the state stays all zero and the caller sees the failure.
     std::free(work);
     return result;
+}
+
+}  // namespace
+
+extern "C" int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len) {
+    return instantiate(state, seed, seed_len, true);
+}
+
+int quorix::kat::init_random_number_quietly(SM3_DRNG_State *state, const uint8_t *seed,
+                                            uint64_t seed_len) {
+    return instantiate(state, seed, seed_len, false);
 }
 
 extern "C" int get_random_number(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits) {

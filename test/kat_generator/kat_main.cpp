@@ -80,6 +80,11 @@ int main(int argc, char **argv) {
     }
 
     if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
+#ifdef QUORIX_KAT_AHEAD
+    quorix::kat::start_work_ahead(std::strstr(selection, "KAT_2_23") != nullptr,
+                                  std::strstr(selection, "KAT_2_33") != nullptr,
+                                  std::strstr(selection, "KAT_Loop") != nullptr);
+#endif
     int status = 0;
     for (const SuiteEntry &suite : kSuites) {
         if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) {
@@ -87,6 +92,11 @@ int main(int argc, char **argv) {
             break;
         }
     }
+#ifdef QUORIX_KAT_AHEAD
+    // After a failure the later suites do not run: what was done ahead for
+    // them is dropped.
+    quorix::kat::stop_work_ahead();
+#endif
     quorix::kat::progress_finish(kKatFolder);
     return status;
 }
