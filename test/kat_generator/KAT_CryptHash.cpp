@@ -11,7 +11,6 @@
 
 #include <errno.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,33 +157,9 @@ void write_digest_part(const SuiteRun &run) {
     std::fputc('\n', run.file);
 }
 
-// A buffer this large is worth backing with huge pages.
-constexpr std::size_t kHugeBufferBytes = std::size_t{64} << 20;
-
-// Asks for transparent huge pages on the whole 2 MiB pages inside a fresh
-// allocation.  A large calloc is a fresh mapping that the C library leaves
-// untouched (the kernel zeroes it), so the advice comes before the first
-// touch, which is then one fault per 2 MiB instead of per 4 KiB: the
-// 2^33-bit suite's gigabyte is touched in a fraction of the time.  Merely
-// advice: where the kernel says no, nothing changes.
-void advise_huge_pages(void *p, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
-    if (end > begin) (void)madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 uint8_t *allocate(std::size_t bytes, bool zero_filled, int line) {
     void *p = zero_filled ? std::calloc(bytes, 1) : std::malloc(bytes);
-    if (p == nullptr)
-        print_allocation_error(line);
-    else if (bytes >= kHugeBufferBytes)
-        advise_huge_pages(p, bytes);
+    if (p == nullptr) print_allocation_error(line);
     return static_cast<uint8_t *>(p);
 }
 
