@@ -172,6 +172,9 @@ Sm3Lanes widest_lanes() {
 Sm3Lanes g_lanes = widest_lanes();
 
 constexpr int kMaxLanes = 16;
+#if defined(__x86_64__)
+static_assert(quorix::kat::kSm3LanesAvx512 <= kMaxLanes && quorix::kat::kSm3LanesAvx2 <= kMaxLanes);
+#endif
 
 // Hashgen over whole batches of lanes: writes `batches` x lanes output
 // blocks to `out` and advances `data` past them.
