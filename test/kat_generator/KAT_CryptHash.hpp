@@ -53,7 +53,7 @@ int create_directory(const char *name);
 // failed.
 int gen_KAT_2_12(void);  // every length from 0 to 4096 bits
 int gen_KAT_2_23(void);  // 2^23 bits: all zero, all one, random
-int gen_KAT_2_33(void);  // 2^33 bits: all zero, all one, random (1 GiB, and the hash's copy, if any)
+int gen_KAT_2_33(void);  // 2^33 bits: all zero, all one, random (1 GiB and the hash's copy)
 int gen_KAT_Loop(void);  // a random 8192-bit message and a chain of one million hashes
 }
 
