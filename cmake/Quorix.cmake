@@ -58,12 +58,16 @@ function(quorix_dispatching_implementation)
 endfunction()
 
 # quorix_tool(NAME <tool> SOURCES <sources> FAIL_STATUS <status>
-#     [LIBRARIES <libs>] [REF_DEFINITIONS <defs>])
+#     [LIBRARIES <libs>] [REF_DEFINITIONS <defs>]
+#     [LIBRARY_SOURCES <sources>] [LIBRARY_DEFINITIONS <defs>])
 # Builds <tool>_<impl> for every declared implementation: the tool's units
 # (with the implementation's program ISA flags), crypt_hash_shim, and the
-# implementation's core and entry units (or the dispatching library).
+# implementation's core and entry units (or the dispatching library).  The
+# LIBRARY_ sources and definitions are added to the programs built on the
+# dispatching library only, whose tool code may use the library's interface.
 function(quorix_tool)
-  cmake_parse_arguments(Q "" "NAME;FAIL_STATUS" "SOURCES;LIBRARIES;REF_DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(Q "" "NAME;FAIL_STATUS"
+    "SOURCES;LIBRARIES;REF_DEFINITIONS;LIBRARY_SOURCES;LIBRARY_DEFINITIONS" ${ARGN})
   get_property(impls GLOBAL PROPERTY QUORIX_IMPLEMENTATIONS)
   foreach(impl IN LISTS impls)
     set(prog ${Q_NAME}_${impl})
@@ -73,16 +77,21 @@ function(quorix_tool)
     get_property(link GLOBAL PROPERTY QUORIX_${impl}_LINK)
     get_property(has_crypthash GLOBAL PROPERTY QUORIX_${impl}_PROVIDES_CRYPTHASH)
     set(shim ${PROJECT_SOURCE_DIR}/crypt_hash_shim.cpp)
+    set(library_sources)
     if(has_crypthash)
       set(shim)
+      set(library_sources ${Q_LIBRARY_SOURCES})
     endif()
 
-    add_library(${prog}_units OBJECT ${Q_SOURCES} ${shim})
+    add_library(${prog}_units OBJECT ${Q_SOURCES} ${library_sources} ${shim})
     target_include_directories(${prog}_units PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
     target_compile_options(${prog}_units PRIVATE ${isa})
     target_compile_definitions(${prog}_units PRIVATE QUORIX_IMPLEMENTATION_NAME="${impl}")
     if(impl STREQUAL "ref" AND Q_REF_DEFINITIONS)
       target_compile_definitions(${prog}_units PRIVATE ${Q_REF_DEFINITIONS})
+    endif()
+    if(has_crypthash AND Q_LIBRARY_DEFINITIONS)
+      target_compile_definitions(${prog}_units PRIVATE ${Q_LIBRARY_DEFINITIONS})
     endif()
 
     # The start-up processor check is compiled for the baseline processor.

@@ -48,6 +48,15 @@ inline bool has_avx() {
 
 inline bool has_avx2() { return has_avx() && (detail::read().l7_ebx & bit_AVX2); }
 
+// AVX-512 with byte and word instructions: the processor has both, and the
+// operating system saves the opmask and all 512-bit registers besides XMM and
+// YMM (XCR0 bits 1, 2 and 5 to 7).
+inline bool has_avx512bw() {
+    const detail::Leaves r = detail::read();
+    return has_avx() && (r.l7_ebx & bit_AVX512F) && (r.l7_ebx & bit_AVX512BW) &&
+           (r.xcr0 & 0xE6) == 0xE6;
+}
+
 inline bool has_aesni() { return detail::read().l1_ecx & bit_AES; }
 
 // AVX-512F is usable only if the processor has it and the operating system

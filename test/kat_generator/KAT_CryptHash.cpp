@@ -21,6 +21,13 @@
 #include <string_view>
 
 #include "quorix/crypt_hash.h"
+#ifdef QUORIX_KAT_AHEAD
+#include <atomic>
+#include <vector>
+
+#include "quorix/quorix768.h"
+#include "test/kat_generator/kat_ahead.hpp"
+#endif
 #include "test/kat_generator/drng.hpp"
 #include "test/kat_generator/kat_progress.hpp"
 
@@ -52,17 +59,28 @@ extern "C" void fprint_message_full(FILE *file, const uint8_t *message, uint64_t
     std::fputc('\n', file);
 }
 
-extern "C" void fprint_message_partial(FILE *file, const uint8_t *message, uint64_t bitlen,
-                                       const uint8_t *seed) {
+namespace {
+
+// The partial message part from the excerpt itself: the first and the last
+// eight whole bytes of the message.
+void print_message_excerpt(FILE *file, uint64_t bitlen, const uint8_t *seed,
+                           const uint8_t first[kExcerptBytes], const uint8_t last[kExcerptBytes]) {
     std::fprintf(file, "Msg_Len = %llu\n", static_cast<unsigned long long>(bitlen));
     std::fputs("Msg_Seed = ", file);
     if (seed != nullptr) fprint_hex(file, seed, kSeedBytes);
     std::fputc('\n', file);
     std::fputs("Msg_Exp = ", file);
-    fprint_hex(file, message, kExcerptBytes);
+    fprint_hex(file, first, kExcerptBytes);
     std::fputs(" .... ", file);
-    fprint_hex(file, message + bitlen / 8 - kExcerptBytes, kExcerptBytes);
+    fprint_hex(file, last, kExcerptBytes);
     std::fputc('\n', file);
+}
+
+}  // namespace
+
+extern "C" void fprint_message_partial(FILE *file, const uint8_t *message, uint64_t bitlen,
+                                       const uint8_t *seed) {
+    print_message_excerpt(file, bitlen, seed, message, message + bitlen / 8 - kExcerptBytes);
 }
 
 extern "C" void fprint_digest(FILE *file, const uint8_t *digest) {
@@ -117,14 +135,20 @@ void print_allocation_error(int line) {
     std::fprintf(stderr, "\nERROR: Memory allocation failed at %s, line %d. \n", kSourcePath, line);
 }
 
-// digest <- CryptHash(message); false after printing the hash message.
-bool hash_message(const SuiteRun &run, uint64_t bits, int line) {
-    if (CryptHash(kDigestBits, run.message, bits, run.digest) == 0) return true;
+// Prints the hash message for the `CryptHash` call of `line`; returns -3.
+int hash_failure(const SuiteRun &run, int line) {
     quorix::kat::progress_pause();
     std::fprintf(stderr,
                  "\nERROR: \"CryptHash()\" returns a non-zero value when generating \"%s\" at %s, "
                  "line %d. \n",
                  run.file_name, kSourcePath, line);
+    return -3;
+}
+
+// digest <- CryptHash(message); false after printing the hash message.
+bool hash_message(const SuiteRun &run, uint64_t bits, int line) {
+    if (CryptHash(kDigestBits, run.message, bits, run.digest) == 0) return true;
+    hash_failure(run, line);
     return false;
 }
 
@@ -137,6 +161,13 @@ uint8_t *allocate(std::size_t bytes, bool zero_filled, int line) {
     void *p = zero_filled ? std::calloc(bytes, 1) : std::malloc(bytes);
     if (p == nullptr) print_allocation_error(line);
     return static_cast<uint8_t *>(p);
+}
+
+// The 64-byte seed of a suite: its name, the first eight characters of its
+// file name, eight times.
+void suite_seed(const char *file_prefix, uint8_t seed[kSeedBytes]) {
+    for (std::size_t k = 0; k < kSeedBytes; k += kSuiteNameChars)
+        std::memcpy(seed + k, file_prefix, kSuiteNameChars);
 }
 
 // Closes `file`; true when everything written to it reached the file.  The
@@ -207,8 +238,7 @@ int run_suite(const Suite &suite) {
     }
 
     uint8_t seed[kSeedBytes];
-    for (std::size_t k = 0; k < kSeedBytes; k += kSuiteNameChars)
-        std::memcpy(seed + k, file_name, kSuiteNameChars);
+    suite_seed(suite.file_prefix, seed);
 
     int result = -2;
     uint8_t *message = allocate(suite.message_bytes, suite.zero_filled, suite.lines.message_alloc);
@@ -263,6 +293,38 @@ int records_2_12(const SuiteRun &run) {
     return 0;
 }
 
+constexpr uint64_t kBits2_23 = uint64_t{1} << 23;
+constexpr uint64_t kBits2_33 = uint64_t{1} << 33;
+constexpr int kLines2_23Hash[3] = {385, 399, 414};
+constexpr int kLines2_33Hash[3] = {493, 507, 522};
+
+constexpr uint64_t kLoopBits = 8192;
+constexpr std::size_t kLoopBytes = kLoopBits / 8;
+constexpr long kLoopIterations = 1000000;
+constexpr int kLineLoopHash = 606;
+
+// The chain of KAT_Loop from the message in `message`: digest <- its hash,
+// then a million times rotate the message left by 768 bits, XOR the last
+// digest into its start and hash it again.  `report`(hashes done) is called
+// after each hash and returns false to stop the chain there.
+enum class Chain { complete, hash_failed, stopped };
+
+template <class Report>
+Chain hash_chain(uint8_t *message, uint8_t *save, uint8_t *digest, Report report) {
+    if (CryptHash(kDigestBits, message, kLoopBits, digest) != 0) return Chain::hash_failed;
+    for (long i = 0; i < kLoopIterations; ++i) {
+        std::memcpy(save, message, kDigestBytes);
+        std::memmove(message, message + kDigestBytes, kLoopBytes - kDigestBytes);
+        std::memcpy(message + kLoopBytes - kDigestBytes, save, kDigestBytes);
+        for (std::size_t j = 0; j < kDigestBytes; ++j) message[j] ^= digest[j];
+        if (CryptHash(kDigestBits, message, kLoopBits, digest) != 0) return Chain::hash_failed;
+        if (!report(static_cast<uint64_t>(i) + 2)) return Chain::stopped;
+    }
+    return Chain::complete;
+}
+
+#ifndef QUORIX_KAT_AHEAD
+
 // All zero, all one, then random: three messages of `bits` bits in a buffer
 // of exactly bits / 8 bytes.  Progress: message bytes generated and hashed,
 // four times the buffer in all.
@@ -274,10 +336,13 @@ int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[3]) {
     } kinds[3] = {{0x00, false}, {0xFF, false}, {0x00, true}};
     uint64_t done = 0;
     for (int k = 0; k < 3; ++k) {
-        std::memset(run.message, kinds[k].fill, bytes);
         if (kinds[k].random) {
+            // A request of whole bytes writes every byte of the buffer: no
+            // need to clear it first.
             get_random_number(run.state, run.message, bits);
             quorix::kat::progress_set(done += bytes);
+        } else {
+            std::memset(run.message, kinds[k].fill, bytes);
         }
         fprint_message_partial(run.file, run.message, bits, kinds[k].random ? run.seed : nullptr);
         if (!hash_message(run, bits, hash_lines[k])) return -3;
@@ -287,39 +352,172 @@ int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[3]) {
     return 0;
 }
 
-constexpr uint64_t kBits2_23 = uint64_t{1} << 23;
-constexpr uint64_t kBits2_33 = uint64_t{1} << 33;
-constexpr int kLines2_23Hash[3] = {385, 399, 414};
-constexpr int kLines2_33Hash[3] = {493, 507, 522};
-
 int records_2_23(const SuiteRun &run) { return records_large(run, kBits2_23, kLines2_23Hash); }
 int records_2_33(const SuiteRun &run) { return records_large(run, kBits2_33, kLines2_33Hash); }
 
-constexpr uint64_t kLoopBits = 8192;
-constexpr std::size_t kLoopBytes = kLoopBits / 8;
-constexpr long kLoopIterations = 1000000;
-constexpr int kLineLoopHash = 606;
-
-// One random message, then a million times: rotate the message left by 768
-// bits, XOR the last digest into its start and hash it again.  Only the
-// initial message and the final digest are written.  Every hash of the chain
-// is checked: a failed one would leave a stale digest in the chain.
-// Progress: hashes.
+// One random message, then the chain; only the initial message and the
+// final digest are written.  Every hash of the chain is checked: a failed
+// one would leave a stale digest in the chain.  Progress: hashes.
 int records_loop(const SuiteRun &run) {
     get_random_number(run.state, run.message, kLoopBits);
     fprint_message_full(run.file, run.message, kLoopBits);
-    if (!hash_message(run, kLoopBits, kLineLoopHash)) return -3;
-    for (long i = 0; i < kLoopIterations; ++i) {
-        std::memcpy(run.save, run.message, kDigestBytes);
-        std::memmove(run.message, run.message + kDigestBytes, kLoopBytes - kDigestBytes);
-        std::memcpy(run.message + kLoopBytes - kDigestBytes, run.save, kDigestBytes);
-        for (std::size_t j = 0; j < kDigestBytes; ++j) run.message[j] ^= run.digest[j];
-        if (!hash_message(run, kLoopBits, kLineLoopHash)) return -3;
-        quorix::kat::progress_set(static_cast<uint64_t>(i) + 2);
-    }
+    const Chain chain = hash_chain(run.message, run.save, run.digest, [](uint64_t done) {
+        quorix::kat::progress_set(done);
+        return true;
+    });
+    if (chain != Chain::complete) return hash_failure(run, kLineLoopHash);
     write_digest_part(run);
     return 0;
 }
+
+#else  // QUORIX_KAT_AHEAD
+
+// kat_auto, built on the library, does the same work on two cores: the
+// all-zero and all-one messages do not need the message buffer at all (they
+// are streamed from a small block through the library's incremental
+// interface), and the chain of KAT_Loop depends on nothing but its seed.
+// All three are jobs that a helper thread does ahead while this thread
+// generates and hashes the random messages; the records are then written in
+// their order from the results, with the same messages and results where a
+// hash fails.
+
+// The digest of a message of `bits` bits that all equal those of `fill`.
+struct ConstantMessage {
+    uint8_t fill;
+    uint64_t bits;
+    std::atomic<uint64_t> *bytes_hashed;  // progress, shared by a suite's two
+    bool hashed;                          // false: a hash call failed
+    uint8_t digest[kDigestBytes];
+};
+
+bool hash_constant(ConstantMessage &m, const std::atomic<bool> *stop) {
+    constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+    static_assert(kBlockBytes % 64 == 0, "whole blocks of the hash");
+    alignas(64) uint8_t block[kBlockBytes];
+    std::memset(block, m.fill, sizeof block);
+    quorix768_state state;
+    quorix768_init(&state);
+    bool hashed = true;
+    for (uint64_t left = m.bits; left != 0;) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
+        const uint64_t bits = left < 8 * kBlockBytes ? left : 8 * kBlockBytes;
+        hashed = quorix768_update_bits(&state, block, bits) == 0 && hashed;
+        left -= bits;
+        m.bytes_hashed->fetch_add(bits / 8, std::memory_order_relaxed);
+    }
+    m.hashed = quorix768_final(&state, m.digest) == 0 && hashed;
+    return true;
+}
+
+struct ConstantMessages {
+    std::atomic<uint64_t> bytes_hashed{0};
+    ConstantMessage message[2];
+    quorix::kat::AheadJob job[2];
+
+    explicit ConstantMessages(uint64_t bits)
+        : message{{0x00, bits, &bytes_hashed, false, {}}, {0xFF, bits, &bytes_hashed, false, {}}},
+          job{quorix::kat::AheadJob([this](auto stop) { return hash_constant(message[0], stop); }),
+              quorix::kat::AheadJob(
+                  [this](auto stop) { return hash_constant(message[1], stop); })} {}
+};
+
+ConstantMessages g_constants_2_23(kBits2_23);
+ConstantMessages g_constants_2_33(kBits2_33);
+
+// All zero, all one, then random.  This thread generates the random message
+// and hashes it while the helper hashes the constant ones; then the records.
+// Progress: message bytes generated and hashed, four times the buffer in all.
+int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[3],
+                  ConstantMessages &constants) {
+    const std::size_t bytes = static_cast<std::size_t>(bits / 8);
+    quorix::kat::progress_follow(&constants.bytes_hashed);
+    // A request of whole bytes writes every byte of the buffer.
+    get_random_number(run.state, run.message, bits);
+    quorix::kat::progress_set(bytes);
+    uint8_t random_digest[kDigestBytes];
+    const bool random_hashed = CryptHash(kDigestBits, run.message, bits, random_digest) == 0;
+    quorix::kat::progress_set(2 * bytes);
+    for (quorix::kat::AheadJob &job : constants.job) job.get();
+
+    for (int k = 0; k < 2; ++k) {
+        const ConstantMessage &m = constants.message[k];
+        uint8_t excerpt[kExcerptBytes];
+        std::memset(excerpt, m.fill, sizeof excerpt);
+        print_message_excerpt(run.file, bits, nullptr, excerpt, excerpt);
+        if (!m.hashed) return hash_failure(run, hash_lines[k]);
+        std::memcpy(run.digest, m.digest, kDigestBytes);
+        write_digest_part(run);
+    }
+    fprint_message_partial(run.file, run.message, bits, run.seed);
+    if (!random_hashed) return hash_failure(run, hash_lines[2]);
+    std::memcpy(run.digest, random_digest, kDigestBytes);
+    write_digest_part(run);
+    return 0;
+}
+
+int records_2_23(const SuiteRun &run) {
+    return records_large(run, kBits2_23, kLines2_23Hash, g_constants_2_23);
+}
+int records_2_33(const SuiteRun &run) {
+    return records_large(run, kBits2_33, kLines2_33Hash, g_constants_2_33);
+}
+
+constexpr char kLoopFilePrefix[] = "KAT_Loop_";
+
+// The chain of KAT_Loop from its own generator, instantiated like the
+// suite's (quietly: only the suite reports its failures).
+struct LoopChain {
+    std::atomic<uint64_t> hashes_done{0};  // progress
+    bool generated = false;                // false: the generator failed
+    Chain result = Chain::stopped;
+    uint8_t initial[kLoopBytes] = {};
+    uint8_t digest[kDigestBytes] = {};
+    quorix::kat::AheadJob job{[this](auto stop) { return compute(stop); }};
+
+    bool compute(const std::atomic<bool> *stop) {
+        uint8_t seed[kSeedBytes];
+        suite_seed(kLoopFilePrefix, seed);
+        SM3_DRNG_State state;
+        generated = quorix::kat::init_random_number_quietly(&state, seed, kSeedBytes) == 0;
+        if (!generated) return true;
+        get_random_number(&state, initial, kLoopBits);
+        uint8_t message[kLoopBytes], save[kDigestBytes];
+        std::memcpy(message, initial, kLoopBytes);
+        result = hash_chain(message, save, digest, [this, stop](uint64_t done) {
+            hashes_done.store(done, std::memory_order_relaxed);
+            return stop == nullptr || !stop->load(std::memory_order_relaxed);
+        });
+        return result != Chain::stopped;
+    }
+};
+
+LoopChain g_loop_chain;
+
+// One random message, then the chain: its result from the job when the job
+// started from the same message (it always does, unless its generator could
+// not be instantiated), otherwise computed here.  Progress: hashes.
+int records_loop(const SuiteRun &run) {
+    get_random_number(run.state, run.message, kLoopBits);
+    fprint_message_full(run.file, run.message, kLoopBits);
+    quorix::kat::progress_follow(&g_loop_chain.hashes_done);
+    g_loop_chain.job.get();
+    quorix::kat::progress_follow(nullptr);
+    Chain chain;
+    if (g_loop_chain.generated && std::memcmp(g_loop_chain.initial, run.message, kLoopBytes) == 0) {
+        chain = g_loop_chain.result;
+        std::memcpy(run.digest, g_loop_chain.digest, kDigestBytes);
+    } else {
+        chain = hash_chain(run.message, run.save, run.digest, [](uint64_t done) {
+            quorix::kat::progress_set(done);
+            return true;
+        });
+    }
+    if (chain != Chain::complete) return hash_failure(run, kLineLoopHash);
+    write_digest_part(run);
+    return 0;
+}
+
+#endif  // QUORIX_KAT_AHEAD
 
 constexpr Suite kSuite2_12{
     "KAT_2_12_", {263, 270, 283, 0, 291, 320}, 512, 0, true, records_2_12, kMaxBits2_12 + 1};
@@ -341,6 +539,22 @@ extern "C" int gen_KAT_2_12(void) { return run_suite(kSuite2_12); }
 extern "C" int gen_KAT_2_23(void) { return run_suite(kSuite2_23); }
 extern "C" int gen_KAT_2_33(void) { return run_suite(kSuite2_33); }
 extern "C" int gen_KAT_Loop(void) { return run_suite(kSuiteLoop); }
+
+#ifdef QUORIX_KAT_AHEAD
+void quorix::kat::start_work_ahead(bool kat_2_23, bool kat_2_33, bool kat_loop) {
+    // This thread generates and hashes the random 2^33-bit message while the
+    // helper hashes the all-zero one and then runs the chain; the all-one
+    // message goes to whichever is free first, usually this thread.
+    std::vector<AheadJob *> jobs;
+    if (kat_2_23) jobs.insert(jobs.end(), {&g_constants_2_23.job[0], &g_constants_2_23.job[1]});
+    if (kat_2_33) jobs.push_back(&g_constants_2_33.job[0]);
+    if (kat_loop) jobs.push_back(&g_loop_chain.job);
+    if (kat_2_33) jobs.push_back(&g_constants_2_33.job[1]);
+    if (!jobs.empty()) ahead_start(jobs);
+}
+
+void quorix::kat::stop_work_ahead() { ahead_stop(); }
+#endif
 
 #ifdef QUORIX_KAT_TEST_HOOKS
 #include "test/kat_generator/kat_test_hooks.hpp"

@@ -53,6 +53,17 @@ int create_directory(const char *name);
 // failed.
 int gen_KAT_2_12(void);  // every length from 0 to 4096 bits
 int gen_KAT_2_23(void);  // 2^23 bits: all zero, all one, random
-int gen_KAT_2_33(void);  // 2^33 bits: all zero, all one, random (needs about 2 GiB)
+int gen_KAT_2_33(void);  // 2^33 bits: all zero, all one, random (1 GiB and the hash's copy)
 int gen_KAT_Loop(void);  // a random 8192-bit message and a chain of one million hashes
 }
+
+#ifdef QUORIX_KAT_AHEAD
+namespace quorix::kat {
+// kat_auto only: the driver names the suites that this run will go through
+// (unless one fails), and the work of theirs that depends on nothing written
+// before starts on a second core (kat_ahead.hpp).  stop_work_ahead ends it,
+// finished or not, before the program exits.
+void start_work_ahead(bool kat_2_23, bool kat_2_33, bool kat_loop);
+void stop_work_ahead();
+}  // namespace quorix::kat
+#endif

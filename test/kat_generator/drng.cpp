@@ -12,6 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "test/kat_generator/sm3_rounds.hpp"
+#if defined(__x86_64__)
+#include "common/cpu_features.hpp"
+#include "test/kat_generator/sm3_lanes.hpp"
+#endif
+
 namespace {
 
 // Error messages name this source path and fixed line numbers: they are part
@@ -32,14 +38,6 @@ void print_allocation_error(int line) {
 // ---------------------------------------------------------------------------
 // SM3
 
-constexpr uint32_t kSm3Iv[8] = {0x7380166F, 0x4914B2B9, 0x172442D7, 0xDA8A0600,
-                                0xA96F30BC, 0x163138AA, 0xE38DEE4D, 0xB0FB0E4E};
-
-// Tj <<< (j mod 32), the round constant as the round adds it.
-constexpr uint32_t round_constant(int j) {
-    return std::rotl(j < 16 ? 0x79CC4519u : 0x7A879D8Au, j % 32);
-}
-
 inline uint32_t load_be32(const uint8_t *p) {
     uint32_t w;
     std::memcpy(&w, p, 4);
@@ -51,55 +49,19 @@ inline void store_be32(uint8_t *p, uint32_t w) {
     std::memcpy(p, &w, 4);
 }
 
-inline uint32_t p0(uint32_t x) { return x ^ std::rotl(x, 9) ^ std::rotl(x, 17); }
-inline uint32_t p1(uint32_t x) { return x ^ std::rotl(x, 15) ^ std::rotl(x, 23); }
-
-// Round j of the compression, with the message word Wj+4 expanded just in
-// time into the 16-word window w (slot k mod 16 holds Wk).  Instead of moving
-// all eight registers, the caller rotates the roles of its variables: B and F
-// are rotated in place, the new A lands in D and the new E in H.  Everything
-// is inlined into one straight-line block so that A to H stay in registers
-// (and nothing is left for the vectoriser, whose code is slower here).
-template <int J>
-[[gnu::always_inline]] inline void sm3_round(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d,
-                                             uint32_t e, uint32_t &f, uint32_t g, uint32_t &h,
-                                             uint32_t *w) {
-    if constexpr (J + 4 >= 16) {
-        constexpr int k = J + 4;
-        w[k % 16] = p1(w[(k - 16) % 16] ^ w[(k - 9) % 16] ^ std::rotl(w[(k - 3) % 16], 15)) ^
-                    std::rotl(w[(k - 13) % 16], 7) ^ w[(k - 6) % 16];
+// The rounds' vocabulary for one 32-bit word.
+struct ScalarOps {
+    using Word = uint32_t;
+    static Word add(Word a, Word b) { return a + b; }
+    static Word constant(uint32_t c) { return c; }
+    template <int N>
+    static Word rotl(Word x) {
+        return std::rotl(x, N);
     }
-    const uint32_t wj = w[J % 16];
-    const uint32_t wj_prime = wj ^ w[(J + 4) % 16];
-    const uint32_t a12 = std::rotl(a, 12);
-    const uint32_t ss1 = std::rotl(a12 + e + round_constant(J), 7);
-    const uint32_t ss2 = ss1 ^ a12;
-    uint32_t ff, gg;
-    if constexpr (J < 16) {
-        ff = a ^ b ^ c;
-        gg = e ^ f ^ g;
-    } else {
-        ff = (a & b) | (c & (a | b));  // majority
-        gg = ((f ^ g) & e) ^ g;        // choose: f where e is 1, g where e is 0
-    }
-    const uint32_t tt1 = ff + d + ss2 + wj_prime;
-    const uint32_t tt2 = gg + h + ss1 + wj;
-    b = std::rotl(b, 9);
-    d = tt1;
-    f = std::rotl(f, 19);
-    h = p0(tt2);
-}
-
-// Four rounds bring the roles of the eight variables back to where they were.
-template <int J>
-[[gnu::always_inline]] inline void sm3_four_rounds(uint32_t &a, uint32_t &b, uint32_t &c,
-                                                   uint32_t &d, uint32_t &e, uint32_t &f,
-                                                   uint32_t &g, uint32_t &h, uint32_t *w) {
-    sm3_round<J>(a, b, c, d, e, f, g, h, w);
-    sm3_round<J + 1>(d, a, b, c, h, e, f, g, w);
-    sm3_round<J + 2>(c, d, a, b, g, h, e, f, w);
-    sm3_round<J + 3>(b, c, d, a, f, g, h, e, w);
-}
+    static Word xor3(Word a, Word b, Word c) { return a ^ b ^ c; }
+    static Word majority(Word a, Word b, Word c) { return (a & b) | (c & (a | b)); }
+    static Word choose(Word e, Word f, Word g) { return ((f ^ g) & e) ^ g; }  // f where e is 1
+};
 
 // The compression function CF applied to `nblocks` 64-byte blocks in turn:
 // chain <- CF(chain, block).  nblocks must be at least 1.
@@ -107,32 +69,7 @@ void sm3_bit_compress(uint32_t chain[8], const uint8_t *blocks, uint64_t nblocks
     do {
         uint32_t w[16];
         for (int j = 0; j < 16; ++j) w[j] = load_be32(blocks + 4 * j);
-        uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
-        uint32_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
-        sm3_four_rounds<0>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<4>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<8>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<12>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<16>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<20>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<24>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<28>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<32>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<36>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<40>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<44>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<48>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<52>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<56>(a, b, c, d, e, f, g, h, w);
-        sm3_four_rounds<60>(a, b, c, d, e, f, g, h, w);
-        chain[0] ^= a;
-        chain[1] ^= b;
-        chain[2] ^= c;
-        chain[3] ^= d;
-        chain[4] ^= e;
-        chain[5] ^= f;
-        chain[6] ^= g;
-        chain[7] ^= h;
+        quorix::kat::sm3_compress_words<ScalarOps>(chain, w);
         blocks += 64;
     } while (--nblocks != 0);
 }
@@ -141,7 +78,7 @@ void sm3_bit_compress(uint32_t chain[8], const uint8_t *blocks, uint64_t nblocks
 // bytes are read; bits of the last byte beyond bitlen do not count).
 void sm3_bit(const uint8_t *message, uint64_t bitlen, uint8_t digest[kDigestBytes]) {
     uint32_t chain[8];
-    std::memcpy(chain, kSm3Iv, sizeof chain);
+    std::memcpy(chain, quorix::kat::kSm3Iv, sizeof chain);
     const uint64_t whole_blocks = bitlen >> 9;
     if (whole_blocks >= 1) sm3_bit_compress(chain, message, whole_blocks);
 
@@ -177,9 +114,10 @@ void increment(uint8_t x[kSeedBytes]) {
 
 // Hash_df with 440 output bits, in place: derives 55 bytes from the first n
 // bytes of `buffer` (which holds at least max(n, 55) bytes) and writes them
-// over its start.  Returns 0, or -2 after printing an error message when the
-// hash input cannot be allocated; the buffer is then unchanged.
-int SM3_df(uint8_t *buffer, uint64_t n) {
+// over its start.  Returns 0, or -2 (after printing an error message when
+// `report`) when the hash input cannot be allocated; the buffer is then
+// unchanged.
+int SM3_df(uint8_t *buffer, uint64_t n, bool report) {
     // counter (1 byte) || 440 as 32 bits || the input
     constexpr uint64_t kHeaderBytes = 5;
     const uint64_t input_bytes = n + kHeaderBytes;
@@ -187,7 +125,7 @@ int SM3_df(uint8_t *buffer, uint64_t n) {
     for (uint8_t counter = 1; counter <= 2; ++counter) {
         uint8_t *t = static_cast<uint8_t *>(std::malloc(input_bytes));
         if (t == nullptr) {
-            print_allocation_error(kLineDerivationAlloc);
+            if (report) print_allocation_error(kLineDerivationAlloc);
             return -2;
         }
         t[0] = counter;
@@ -203,6 +141,60 @@ int SM3_df(uint8_t *buffer, uint64_t n) {
     return 0;
 }
 
+// The output blocks of one request are SM3 of V, V + 1, V + 2, ...: one
+// padded block each, independent of one another, so a processor with vector
+// units hashes several of them at once.  Which width to use is decided once,
+// from the processor (the vector code is only ever called after its check).
+struct Sm3Lanes {
+    int count;  // 1: the scalar SM3 alone
+    void (*hash)(const uint8_t *blocks, uint8_t *digests);
+};
+
+// The SM3 of `count` lanes, if this processor can run it; count 0 if not.
+Sm3Lanes lanes_of_width(int count) {
+    if (count == 1) return {1, nullptr};
+#if defined(__x86_64__)
+    if (count == quorix::kat::kSm3LanesAvx512 && quorix::cpu::has_avx512bw())
+        return {count, quorix::kat::sm3_one_block_avx512};
+    if (count == quorix::kat::kSm3LanesAvx2 && quorix::cpu::has_avx2())
+        return {count, quorix::kat::sm3_one_block_avx2};
+#endif
+    return {0, nullptr};
+}
+
+Sm3Lanes widest_lanes() {
+    constexpr int kWidths[] = {16, 8};  // widest first
+    for (const int count : kWidths)
+        if (const Sm3Lanes lanes = lanes_of_width(count); lanes.count != 0) return lanes;
+    return lanes_of_width(1);
+}
+
+Sm3Lanes g_lanes = widest_lanes();
+
+constexpr int kMaxLanes = 16;
+#if defined(__x86_64__)
+static_assert(quorix::kat::kSm3LanesAvx512 <= kMaxLanes && quorix::kat::kSm3LanesAvx2 <= kMaxLanes);
+#endif
+
+// Hashgen over whole batches of lanes: writes `batches` x lanes output
+// blocks to `out` and advances `data` past them.
+void hashgen_lanes(uint8_t data[kSeedBytes], uint8_t *out, uint64_t batches) {
+    const Sm3Lanes lanes = g_lanes;
+    // The SM3 padding of a 440-bit message: the 1 bit, then the length.
+    constexpr uint8_t kPadding[64 - kSeedBytes] = {0x80, 0, 0, 0, 0, 0, 0, 0x01, 0xB8};
+    alignas(64) uint8_t blocks[kMaxLanes * 64];
+    for (int j = 0; j < lanes.count; ++j)
+        std::memcpy(blocks + 64 * j + kSeedBytes, kPadding, sizeof kPadding);
+    for (; batches != 0; --batches) {
+        for (int j = 0; j < lanes.count; ++j) {
+            std::memcpy(blocks + 64 * j, data, kSeedBytes);
+            increment(data);
+        }
+        lanes.hash(blocks, out);
+        out += static_cast<std::size_t>(lanes.count) * kDigestBytes;
+    }
+}
+
 // Hashgen and the state update.  Output blocks are written straight into
 // the caller's buffer; nothing is allocated, whatever the request size.
 int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
@@ -211,7 +203,15 @@ int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
         uint8_t data[kSeedBytes];
         std::memcpy(data, state->V, kSeedBytes);
         uint8_t *out = output;
-        for (uint64_t left = nbytes; left > 0;) {
+        uint64_t left = nbytes;
+        if (g_lanes.count > 1) {
+            const uint64_t batch_bytes = static_cast<uint64_t>(g_lanes.count) * kDigestBytes;
+            const uint64_t batches = left / batch_bytes;
+            hashgen_lanes(data, out, batches);
+            out += batches * batch_bytes;
+            left -= batches * batch_bytes;
+        }
+        while (left > 0) {
             if (left >= kDigestBytes) {
                 sm3_bit(data, kSeedBytes * 8, out);
                 out += kDigestBytes;
@@ -248,23 +248,22 @@ int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
     return 0;
 }
 
-}  // namespace
-
-extern "C" int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len) {
+// Instantiation; failures print their message when `report`.
+int instantiate(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len, bool report) {
     std::memset(state, 0, sizeof *state);
     const uint64_t work_bytes = seed_len > kSeedBytes ? seed_len : kSeedBytes;
     uint8_t *work = static_cast<uint8_t *>(std::calloc(work_bytes, 1));
     if (work == nullptr) {
-        print_allocation_error(kLineSeedAlloc);
+        if (report) print_allocation_error(kLineSeedAlloc);
         return -2;
     }
     if (seed_len != 0) std::memcpy(work, seed, seed_len);
-    int result = SM3_df(work, seed_len);
+    int result = SM3_df(work, seed_len, report);
     if (result == 0) {
         uint8_t derive_c[1 + kSeedBytes];
         derive_c[0] = kDerivePrefix;
         std::memcpy(derive_c + 1, work, kSeedBytes);
-        result = SM3_df(derive_c, sizeof derive_c);
+        result = SM3_df(derive_c, sizeof derive_c, report);
         if (result == 0) {
             std::memcpy(state->V, work, kSeedBytes);
             std::memcpy(state->C, derive_c, kSeedBytes);
@@ -275,6 +274,17 @@ extern "C" int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, ui
     // the state stays all zero and the caller sees the failure.
     std::free(work);
     return result;
+}
+
+}  // namespace
+
+extern "C" int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len) {
+    return instantiate(state, seed, seed_len, true);
+}
+
+int quorix::kat::init_random_number_quietly(SM3_DRNG_State *state, const uint8_t *seed,
+                                            uint64_t seed_len) {
+    return instantiate(state, seed, seed_len, false);
 }
 
 extern "C" int get_random_number(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits) {
@@ -290,6 +300,19 @@ void sm3(const uint8_t *message, uint64_t bitlen, uint8_t digest[32]) {
 }
 void sm3_compress(uint32_t chain[8], const uint8_t *blocks, uint64_t nblocks) {
     sm3_bit_compress(chain, blocks, nblocks);
+}
+bool sm3_one_block_lanes(int count, const uint8_t *blocks, uint8_t *digests) {
+    const Sm3Lanes lanes = lanes_of_width(count);
+    if (lanes.hash == nullptr) return false;
+    lanes.hash(blocks, digests);
+    return true;
+}
+int sm3_lanes() { return g_lanes.count; }
+bool use_sm3_lanes(int count) {
+    const Sm3Lanes lanes = lanes_of_width(count);
+    if (lanes.count == 0) return false;
+    g_lanes = lanes;
+    return true;
 }
 }  // namespace quorix::kat_test
 #endif

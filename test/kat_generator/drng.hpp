@@ -33,4 +33,11 @@ int init_random_number(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed
 int get_random_number(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits);
 }
 
+namespace quorix::kat {
+// init_random_number without the error message, for a generator whose
+// failure the program reports elsewhere (the one instantiated ahead of a
+// suite, which instantiates its own in its turn).
+int init_random_number_quietly(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len);
+}  // namespace quorix::kat
+
 static_assert(sizeof(SM3_DRNG_State) == 165, "the state is three 55-byte integers");

@@ -42,13 +42,22 @@ constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
 #define QUORIX_KAT_PROGRAM "kat_" QUORIX_IMPLEMENTATION_NAME
 
+// The 2^33-bit message, and the copy that the hash makes of it unless it is
+// the library's, which reads the message in place.
+#ifdef QUORIX_KAT_AHEAD
+#define QUORIX_KAT_2_33_MEMORY "1 GiB"
+#else
+#define QUORIX_KAT_2_33_MEMORY "2 GiB"
+#endif
+
 constexpr quorix::tools::ProgramHelp kHelp{
     QUORIX_KAT_PROGRAM, "",
     "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
     "\"\nimplementation, into the folder \"output\" of the working directory:\n"
     "  KAT_2_12_Quorix_768.txt  every message length from 0 to 4096 bits\n"
     "  KAT_2_23_Quorix_768.txt  three messages of 2^23 bits\n"
-    "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (needs about 2 GiB of memory)\n"
+    "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (needs about " QUORIX_KAT_2_33_MEMORY
+    " of memory)\n"
     "  KAT_Loop_Quorix_768.txt  a chain of one million hashes\n"
     "A file appears under its name only when it is complete.\n"
     "The environment variable QUORIX_KAT_TESTS selects the suites: a suite runs when\n"
@@ -80,6 +89,11 @@ int main(int argc, char **argv) {
     }
 
     if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
+#ifdef QUORIX_KAT_AHEAD
+    quorix::kat::start_work_ahead(std::strstr(selection, "KAT_2_23") != nullptr,
+                                  std::strstr(selection, "KAT_2_33") != nullptr,
+                                  std::strstr(selection, "KAT_Loop") != nullptr);
+#endif
     int status = 0;
     for (const SuiteEntry &suite : kSuites) {
         if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) {
@@ -87,6 +101,11 @@ int main(int argc, char **argv) {
             break;
         }
     }
+#ifdef QUORIX_KAT_AHEAD
+    // After a failure the later suites do not run: what was done ahead for
+    // them is dropped.
+    quorix::kat::stop_work_ahead();
+#endif
     quorix::kat::progress_finish(kKatFolder);
     return status;
 }

@@ -20,6 +20,7 @@ struct Display {
     std::atomic<bool> on{false};
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
+    std::atomic<const std::atomic<uint64_t> *> more{nullptr};
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -63,7 +64,9 @@ void show_line(const std::string &line) {
 
 void draw() {
     const uint64_t total = display.total.load(std::memory_order_relaxed);
-    const uint64_t done = display.done.load(std::memory_order_relaxed);
+    const std::atomic<uint64_t> *more = display.more.load(std::memory_order_relaxed);
+    const uint64_t done = display.done.load(std::memory_order_relaxed) +
+                          (more != nullptr ? more->load(std::memory_order_relaxed) : 0);
     const unsigned percent =
         total == 0 ? 0 : static_cast<unsigned>((done < total ? done : total) * 100 / total);
     char line[128];
@@ -105,6 +108,7 @@ void progress_suite_begin(std::string_view suite, uint64_t total) {
     std::lock_guard<std::mutex> lock(display.mutex);
     display.total.store(total, std::memory_order_relaxed);
     display.done.store(0, std::memory_order_relaxed);
+    display.more.store(nullptr, std::memory_order_relaxed);
     display.suite = suite;
     display.drawing = true;
     ++display.suite_number;
@@ -114,6 +118,11 @@ void progress_suite_begin(std::string_view suite, uint64_t total) {
 void progress_set(uint64_t done) {
     if (!display.on.load(std::memory_order_relaxed)) return;
     display.done.store(done, std::memory_order_relaxed);
+}
+
+void progress_follow(const std::atomic<uint64_t> *more) {
+    if (!display.on.load(std::memory_order_relaxed)) return;
+    display.more.store(more, std::memory_order_relaxed);
 }
 
 void progress_pause() {

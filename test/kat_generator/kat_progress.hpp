@@ -10,6 +10,7 @@
 // report.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -26,6 +27,11 @@ void progress_suite_begin(std::string_view suite, uint64_t total);
 
 // `done` of the current suite's units are done.
 void progress_set(uint64_t done);
+
+// Units of the current suite that another thread does count `*more` of them
+// (null: none); they add to the units set above.  The next suite starts
+// without them.
+void progress_follow(const std::atomic<uint64_t> *more);
 
 // A message follows: stop drawing and leave the line as it is, so that the
 // message (which starts with a line feed) shows below it.

@@ -14,6 +14,20 @@ void sm3(const uint8_t *message, uint64_t bitlen, uint8_t digest[32]);
 // The SM3 compression function over `nblocks` >= 1 blocks of 64 bytes.
 void sm3_compress(uint32_t chain[8], const uint8_t *blocks, uint64_t nblocks);
 
+// The vector SM3 of `lanes` (8 or 16) lanes: compresses that many padded
+// 64-byte blocks from the SM3 initial value and writes their digests one
+// after another.  False, with nothing written, when this processor cannot run
+// that width.
+bool sm3_one_block_lanes(int lanes, const uint8_t *blocks, uint8_t *digests);
+
+// How many output blocks of the generator are hashed at once: 1 (scalar
+// SM3 alone), or the lanes of the vector SM3 chosen for this processor.
+int sm3_lanes();
+// Makes the generator hash `lanes` output blocks at once from now on: 1 for
+// the scalar SM3 alone, or 8 or 16 for the vector SM3 of that width.  False,
+// with nothing changed, when this processor cannot run that width.
+bool use_sm3_lanes(int lanes);
+
 // Closes the stream of a KAT file: true when everything written reached it.
 bool close_complete(FILE *file);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test/kat_generator/drng.hpp"
+#include "test/kat_generator/kat_test_hooks.hpp"
 #include "tests/kat/kat_test_support.hpp"
 #include "tests/kat/openssl_sm3.hpp"
 
@@ -167,6 +168,59 @@ TEST(Drbg, BigEndianArithmeticCarries) {
         next_data[52] = 0x13;
         EXPECT_EQ(to_hex(generate(s, 512)).substr(64), to_hex(openssl_sm3(next_data.data(), 55)));
         EXPECT_EQ(hex55(s.reseed_counter), std::string(104, '0') + "350000");
+    }
+}
+
+// The generator hashes its output blocks several at once where the processor
+// has vector units.  Whatever the width, the output and the next state are
+// the same: long requests whose lengths end inside a batch of lanes, from
+// states whose value ends in FF bytes so that the counter carries across
+// bytes inside and between batches.
+class DrbgLanes : public ::testing::Test {
+protected:
+    void TearDown() override { quorix::kat_test::use_sm3_lanes(saved_); }
+    const int saved_ = quorix::kat_test::sm3_lanes();
+};
+
+TEST_F(DrbgLanes, OutputDoesNotDependOnTheLanes) {
+    std::vector<int> widths = {1};
+    for (int lanes : {8, 16})
+        if (quorix::kat_test::use_sm3_lanes(lanes)) widths.push_back(lanes);
+    if (widths.size() == 1)
+        GTEST_SKIP() << "this processor runs no vector SM3 (neither AVX2 nor AVX-512)";
+
+    SM3_DRNG_State carrying = instantiate(seed_2_12());
+    std::memset(carrying.V + 50, 0xFF, 5);  // 2^40 - 1 in the low bytes
+    carrying.V[54] = 0xF3;                  // the carry lands inside a batch
+    const SM3_DRNG_State states[] = {instantiate(seed_2_12()), carrying};
+    const uint64_t requests[] = {0,
+                                 1,
+                                 255,
+                                 256 * 7 + 9,
+                                 256 * 8,
+                                 256 * 16,
+                                 256 * 16 + 1,
+                                 256 * 31 - 3,
+                                 (uint64_t{1} << 20) + 13};
+    for (std::size_t s = 0; s < std::size(states); ++s) {
+        for (uint64_t bits : requests) {
+            std::string reference_output, reference_v;
+            for (int lanes : widths) {
+                SCOPED_TRACE("state " + std::to_string(s) + ", " + std::to_string(bits) +
+                             " bits, " + std::to_string(lanes) + " lanes");
+                ASSERT_TRUE(quorix::kat_test::use_sm3_lanes(lanes));
+                SM3_DRNG_State state = states[s];
+                const std::string output = to_hex(generate(state, bits));
+                const std::string v = hex55(state.V);
+                if (lanes == 1) {
+                    reference_output = output;
+                    reference_v = v;
+                } else {
+                    ASSERT_EQ(output, reference_output);
+                    ASSERT_EQ(v, reference_v);
+                }
+            }
+        }
     }
 }
 

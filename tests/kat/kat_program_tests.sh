@@ -222,6 +222,25 @@ driver)
   [ "$(ls -A output)" = KAT_2_12_Quorix_768.txt ] || fail "KAT_Loop ran after KAT_2_12 failed, or a file was left: $(ls -A output)"
   echo "a failing suite stops the run"
 
+  # The 2^33-bit suite cannot have its gigabyte (the address space is
+  # limited to 768 MiB): allocation message, status 1, nothing left in the
+  # folder, and KAT_Loop, whose work may have started ahead, does not run.
+  # A build whose start-up needs more address space (a sanitizer's shadow
+  # memory) cannot run under the limit: the case is left out there.
+  fresh_folder "$dir"
+  limited() { (ulimit -v 786432 && QUORIX_KAT_TESTS="$1" exec "$prog") >out.txt 2>err.txt; }
+  if limited "" && [ ! -s err.txt ]; then
+    limited "KAT_2_33,KAT_Loop"
+    rc=$?
+    [ $rc -eq 1 ] || fail "KAT_2_33 without its buffer: exit status $rc"
+    cmp -s err.txt <(printf '\nERROR: Memory allocation failed at %s, line 474. \n' "$source_path") ||
+      fail "KAT_2_33 without its buffer: message $(cat err.txt)"
+    [ -z "$(ls -A output)" ] || fail "KAT_2_33 without its buffer: left in output: $(ls -A output | tr '\n' ' ')"
+    echo "the 2^33-bit suite without its buffer: allocation message, status 1, KAT_Loop not run"
+  else
+    echo "left out: the program cannot start with its address space limited"
+  fi
+
   # "output" is a regular file: the folder check passes, the open fails.
   fresh_folder "$dir"
   echo "not a folder" >output

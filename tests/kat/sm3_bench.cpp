@@ -3,7 +3,9 @@
 //                      and OpenSSL's side by side: median time-stamp-counter
 //                      ticks per input over many batches, and per block
 //                      of a 64 KiB input (the compression alone)
-//   sm3_bench drbg     the generator's 2^33-bit request of the KAT_2_33 suite
+//   sm3_bench drbg     ticks per generator block for every SM3 width this
+//                      processor runs (scalar, 8 and 16 lanes), then the
+//                      generator's 2^33-bit request of the KAT_2_33 suite
 //                      into a 1 GiB buffer touched beforehand: wall and
 //                      processor seconds
 #include <openssl/evp.h>
@@ -132,24 +134,34 @@ int bench_drbg() {
     init_random_number(&state, reinterpret_cast<const uint8_t *>(seed.data()), seed.size());
 
     // Ticks per generator block, median of short requests (robust to load),
-    // next to the one-block SM3 that each generator block costs.
+    // for the scalar SM3 and every vector width this processor runs, next to
+    // the one-block SM3 that each generator block costs without lanes.
     constexpr uint64_t kShortBits = uint64_t{1} << 23;
-    std::vector<double> per_block, per_sm3;
+    const int widest = quorix::kat_test::sm3_lanes();
+    for (int lanes : {1, 8, 16}) {
+        if (!quorix::kat_test::use_sm3_lanes(lanes)) continue;
+        std::vector<double> per_block;
+        for (int r = 0; r < 31; ++r) {
+            SM3_DRNG_State scratch = state;
+            const uint64_t t0 = __rdtsc();
+            get_random_number(&scratch, buffer, kShortBits);
+            const uint64_t t1 = __rdtsc();
+            per_block.push_back(static_cast<double>(t1 - t0) / (kShortBits / 256));
+        }
+        std::printf("median TSC ticks per generator block, %2d lane%s: %.1f\n", lanes,
+                    lanes == 1 ? " " : "s", median(per_block));
+    }
+    std::vector<double> per_sm3;
     uint8_t out[32];
     for (int r = 0; r < 31; ++r) {
-        SM3_DRNG_State scratch = state;
-        uint64_t t0 = __rdtsc();
-        get_random_number(&scratch, buffer, kShortBits);
-        uint64_t t1 = __rdtsc();
-        per_block.push_back(static_cast<double>(t1 - t0) / (kShortBits / 256));
-        t0 = __rdtsc();
+        const uint64_t t0 = __rdtsc();
         for (uint64_t i = 0; i < kShortBits / 256; ++i)
             quorix::kat_test::sm3(buffer + (i % 1024), 440, out);
-        t1 = __rdtsc();
+        const uint64_t t1 = __rdtsc();
         per_sm3.push_back(static_cast<double>(t1 - t0) / (kShortBits / 256));
     }
-    std::printf("median TSC ticks per generator block %.1f, per 440-bit SM3 %.1f\n",
-                median(per_block), median(per_sm3));
+    std::printf("median TSC ticks per 440-bit scalar SM3: %.1f\n", median(per_sm3));
+    quorix::kat_test::use_sm3_lanes(widest);
 
     const auto w0 = std::chrono::steady_clock::now();
     const std::clock_t c0 = std::clock();
@@ -157,8 +169,8 @@ int bench_drbg() {
     const std::clock_t c1 = std::clock();
     const auto w1 = std::chrono::steady_clock::now();
 
-    std::printf("2^33-bit request (2^25 SM3 blocks): %.2f s wall, %.2f s processor\n",
-                std::chrono::duration<double>(w1 - w0).count(),
+    std::printf("2^33-bit request (2^25 SM3 blocks, %d lanes): %.2f s wall, %.2f s processor\n",
+                widest, std::chrono::duration<double>(w1 - w0).count(),
                 static_cast<double>(c1 - c0) / CLOCKS_PER_SEC);
     std::printf("first bytes %02X%02X%02X%02X, last bytes %02X%02X%02X%02X\n", buffer[0], buffer[1],
                 buffer[2], buffer[3], buffer[bytes - 4], buffer[bytes - 3], buffer[bytes - 2],

@@ -107,3 +107,50 @@ TEST(Sm3, BitLengthsHashTheLeadingBitsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vector SM3 of every width this processor runs, lane by lane against
+// the scalar compression: random blocks (every word differs between lanes,
+// so a word taken from the wrong lane or position shows), extreme words, and
+// the padded 440-bit messages that the generator hashes (against OpenSSL).
+// The buffers are deliberately misaligned.
+TEST(Sm3Lanes, EveryLaneAgreesWithTheScalarSm3) {
+    int widths_run = 0;
+    for (int lanes : {8, 16}) {
+        SCOPED_TRACE(std::to_string(lanes) + " lanes");
+        std::vector<uint8_t> blocks(64 * lanes + 1), digests(32 * lanes + 3);
+        uint8_t *const in = blocks.data() + 1;
+        uint8_t *const out = digests.data() + 3;
+        for (int round = 0; round < 64; ++round) {
+            std::vector<uint8_t> fill = pseudo_random_bytes(64 * lanes, 0x1a9e + round);
+            if (round == 1) std::fill(fill.begin(), fill.end(), 0x00);
+            if (round == 2) std::fill(fill.begin(), fill.end(), 0xFF);
+            const bool padded_messages = round >= 3 && round < 8;
+            if (padded_messages) {
+                for (int j = 0; j < lanes; ++j) {
+                    uint8_t *tail = fill.data() + 64 * j + 55;
+                    const uint8_t padding[9] = {0x80, 0, 0, 0, 0, 0, 0, 0x01, 0xB8};
+                    std::copy(padding, padding + 9, tail);
+                }
+            }
+            std::copy(fill.begin(), fill.end(), in);
+            if (!quorix::kat_test::sm3_one_block_lanes(lanes, in, out)) break;
+            if (round == 0) ++widths_run;
+            for (int j = 0; j < lanes; ++j) {
+                const std::vector<uint8_t> block(in + 64 * j, in + 64 * (j + 1));
+                const Digest32 expected = compress_from_iv(block);
+                ASSERT_EQ(to_hex(std::vector<uint8_t>(out + 32 * j, out + 32 * (j + 1))),
+                          to_hex(expected))
+                    << "round " << round << ", lane " << j;
+                if (padded_messages) {
+                    ASSERT_EQ(to_hex(expected), to_hex(openssl_sm3(block.data(), 55)));
+                }
+            }
+        }
+    }
+    if (widths_run == 0)
+        GTEST_SKIP() << "this processor runs no vector SM3 (neither AVX2 nor AVX-512)";
+}
+
+}  // namespace

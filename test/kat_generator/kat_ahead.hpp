@@ -1,0 +1,55 @@
+// Work done ahead on a second core.  Some results that a later step of a KAT
+// run needs depend on nothing written before them (the digests of the
+// all-zero and all-one messages, the chain of KAT_Loop).  A helper thread
+// computes such jobs, in the order given, while the suites run; a suite that
+// needs a result takes it when it is ready, waits while the helper is at it,
+// and computes it itself when the helper has not got to it yet.  The helper
+// only computes: files and messages stay with the suites, in their order.
+//
+// With one core, or when no helper could be started, every job is simply
+// done by the step that needs it, when it needs it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace quorix::kat {
+
+// The work of a job.  `stop` is null when the work must run to its end; the
+// helper passes its stop flag, and work that sees it set may return false
+// at once, unfinished (it is then done again by whoever needs it).  True when
+// the work is complete.
+using AheadWork = std::function<bool(const std::atomic<bool> *stop)>;
+
+class AheadJob {
+public:
+    explicit AheadJob(AheadWork work) : work_(std::move(work)) {}
+    AheadJob(const AheadJob &) = delete;
+    AheadJob &operator=(const AheadJob &) = delete;
+
+    // Returns once the work is done: runs it on this thread unless the
+    // helper has started it, and waits for the helper if so.  A job done
+    // once stays done; its results are there for every later get().
+    void get();
+
+private:
+    friend void ahead_start(std::vector<AheadJob *> jobs);
+    enum class State { pending, running, done };
+    bool take();
+    void finish(bool complete);
+
+    AheadWork work_;
+    State state_ = State::pending;
+};
+
+// Starts the helper thread on `jobs`, in this order, each one that nobody has
+// taken yet.  Nothing happens if the helper cannot be started.
+void ahead_start(std::vector<AheadJob *> jobs);
+
+// Tells the helper to stop and returns when it has: a job it is at is left
+// unfinished.  Call it before the results of the jobs go out of scope.
+void ahead_stop();
+
+}  // namespace quorix::kat
