@@ -546,7 +546,11 @@ void quorix::kat::start_work_ahead(bool kat_2_23, bool kat_2_33, bool kat_loop) 
     // helper hashes the all-zero one and then runs the chain; the all-one
     // message goes to whichever is free first, usually this thread.
     std::vector<AheadJob *> jobs;
-    if (kat_2_23) jobs.insert(jobs.end(), {&g_constants_2_23.job[0], &g_constants_2_23.job[1]});
+    jobs.reserve(5);
+    if (kat_2_23) {
+        jobs.push_back(&g_constants_2_23.job[0]);
+        jobs.push_back(&g_constants_2_23.job[1]);
+    }
     if (kat_2_33) jobs.push_back(&g_constants_2_33.job[0]);
     if (kat_loop) jobs.push_back(&g_loop_chain.job);
     if (kat_2_33) jobs.push_back(&g_constants_2_33.job[1]);
