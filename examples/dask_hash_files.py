@@ -56,11 +56,16 @@ def list_files(paths, errors):
     def unreadable(e):
         errors.append((e.filename, e.strerror or str(e)))
 
-    def add(name):
+    def stat_or_report(name):
         try:
-            st = os.stat(name)
+            return os.stat(name)
         except OSError as e:
             unreadable(e)
+            return None
+
+    def add(name):
+        st = stat_or_report(name)
+        if st is None:
             return
         if stat.S_ISDIR(st.st_mode):
             walk(name)
@@ -72,12 +77,8 @@ def list_files(paths, errors):
             dirs.sort()
             for n in sorted(names):
                 name = os.path.join(root, n)
-                try:
-                    st = os.stat(name)
-                except OSError as e:
-                    unreadable(e)
-                    continue
-                if stat.S_ISREG(st.st_mode):
+                st = stat_or_report(name)
+                if st is not None and stat.S_ISREG(st.st_mode):
                     files.append((name, os.path.abspath(name), st.st_size))
 
     for p in paths:
