@@ -323,6 +323,14 @@ Chain hash_chain(uint8_t *message, uint8_t *save, uint8_t *digest, Report report
     return Chain::complete;
 }
 
+// The chain of a suite run on this thread: progress shown, never stopped.
+Chain hash_chain_here(const SuiteRun &run) {
+    return hash_chain(run.message, run.save, run.digest, [](uint64_t done) {
+        quorix::kat::progress_set(done);
+        return true;
+    });
+}
+
 #ifndef QUORIX_KAT_AHEAD
 
 // All zero, all one, then random: three messages of `bits` bits in a buffer
@@ -361,10 +369,7 @@ int records_2_33(const SuiteRun &run) { return records_large(run, kBits2_33, kLi
 int records_loop(const SuiteRun &run) {
     get_random_number(run.state, run.message, kLoopBits);
     fprint_message_full(run.file, run.message, kLoopBits);
-    const Chain chain = hash_chain(run.message, run.save, run.digest, [](uint64_t done) {
-        quorix::kat::progress_set(done);
-        return true;
-    });
+    const Chain chain = hash_chain_here(run);
     if (chain != Chain::complete) return hash_failure(run, kLineLoopHash);
     write_digest_part(run);
     return 0;
@@ -507,10 +512,7 @@ int records_loop(const SuiteRun &run) {
         chain = g_loop_chain.result;
         std::memcpy(run.digest, g_loop_chain.digest, kDigestBytes);
     } else {
-        chain = hash_chain(run.message, run.save, run.digest, [](uint64_t done) {
-            quorix::kat::progress_set(done);
-            return true;
-        });
+        chain = hash_chain_here(run);
     }
     if (chain != Chain::complete) return hash_failure(run, kLineLoopHash);
     write_digest_part(run);
