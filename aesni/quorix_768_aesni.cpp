@@ -85,8 +85,9 @@ struct AesniPolicy {
     QUORIX_AESNI_INLINE static void absorb(State &s, const uint8_t *block) {
         for (int k = 0; k < 4; ++k) s.c[5 * k] = xorv(s.c[5 * k], loadu(block + 16 * k));
     }
-    QUORIX_AESNI_INLINE static void round(State &s, uint64_t key_low, int index) {
-        permutation_p_4x4_st(s, low_lane(key_low), index);
+    template <RoundKey K>
+    QUORIX_AESNI_INLINE static void round(State &s, int index) {
+        permutation_p_4x4_st(s, low_lane(kRoundKeyLow<K>), index);
     }
     QUORIX_AESNI_INLINE static void inject_length(State &s, uint64_t bits) {
         const vec length = low_lane(bits);
@@ -103,5 +104,8 @@ struct AesniPolicy {
 // Flattened so that the cells stay local vectors across the round loops: if
 // the shared round loop stays a call, the cells go through memory each round.
 QUORIX_DEFINE_MODE_ENTRIES(AesniPolicy, [[gnu::flatten]])
+
+QUORIX_DEFINE_IMPLEMENTATION(aesni, .needs = cpu::kAesni | cpu::kAvx, .constant_time = true,
+                             .chosen_by_default = true, .preference = 30)
 
 }  // namespace quorix::aesni

@@ -15,13 +15,15 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 #     ENTRY <sources>           its C entry points (CryptHash_768, ...)
 #     [HASH_ISA <flags>]        instruction-set flags of the hash units only
 #     [PROGRAM_ISA <flags>]     instruction-set flags of its programs' tool code
-#     [CPU_NEEDS <features>]    AVX2 / AESNI / VAES_AVX512: checked at program
-#                               start
+#     [PROGRAM_NEEDS <features>] what PROGRAM_ISA needs from the processor
+#                               (AVX2, AESNI); checked at program start
+#                               together with what the implementation's own
+#                               entry says its hash units need
 #     [TESTS <sources>]         implementation-specific unit tests (baseline)
 #     [ISA_TESTS <sources>])    test helpers built with HASH_ISA, called only
 #                               after the tests' processor check
 function(quorix_implementation)
-  cmake_parse_arguments(Q "" "NAME" "CORE;ENTRY;HASH_ISA;PROGRAM_ISA;CPU_NEEDS;TESTS;ISA_TESTS" ${ARGN})
+  cmake_parse_arguments(Q "" "NAME" "CORE;ENTRY;HASH_ISA;PROGRAM_ISA;PROGRAM_NEEDS;TESTS;ISA_TESTS" ${ARGN})
   add_library(quorix_${Q_NAME}_core OBJECT ${Q_CORE})
   add_library(quorix_${Q_NAME}_entry OBJECT ${Q_ENTRY})
   foreach(lib quorix_${Q_NAME}_core quorix_${Q_NAME}_entry)
@@ -34,7 +36,7 @@ function(quorix_implementation)
   set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_LINK quorix_${Q_NAME}_core quorix_${Q_NAME}_entry)
   set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATIONS ${Q_NAME})
   set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_PROGRAM_ISA "${Q_PROGRAM_ISA}")
-  set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_CPU_NEEDS "${Q_CPU_NEEDS}")
+  set_property(GLOBAL PROPERTY QUORIX_${Q_NAME}_PROGRAM_NEEDS "${Q_PROGRAM_NEEDS}")
   foreach(src IN LISTS Q_TESTS)
     set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATION_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
   endforeach()
@@ -44,6 +46,22 @@ function(quorix_implementation)
     target_compile_options(quorix_${Q_NAME}_isa_tests PRIVATE ${Q_HASH_ISA})
     set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATION_ISA_TESTS quorix_${Q_NAME}_isa_tests)
   endif()
+endfunction()
+
+# The names of PROGRAM_NEEDS as cpu::Feature constants (common/cpu_features.hpp).
+set(QUORIX_FEATURE_AVX2 Avx2)
+set(QUORIX_FEATURE_AESNI Aesni)
+
+# quorix_write_implementation_list(): after every implementation is declared,
+# the list of built implementations that common/implementations.hpp reads.
+function(quorix_write_implementation_list)
+  get_property(cores GLOBAL PROPERTY QUORIX_CORES)
+  set(text "// Written by CMake: the implementations this build holds.\n")
+  foreach(impl IN LISTS cores)
+    string(APPEND text "QUORIX_IMPLEMENTATION(${impl})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/quorix_implementation_list.inc
+    CONTENT "${text}")
 endfunction()
 
 # quorix_dispatching_implementation(NAME <name> LINK <library>)
@@ -72,7 +90,7 @@ function(quorix_tool)
   foreach(impl IN LISTS impls)
     set(prog ${Q_NAME}_${impl})
     get_property(isa GLOBAL PROPERTY QUORIX_${impl}_PROGRAM_ISA)
-    get_property(needs GLOBAL PROPERTY QUORIX_${impl}_CPU_NEEDS)
+    get_property(needs GLOBAL PROPERTY QUORIX_${impl}_PROGRAM_NEEDS)
 
     get_property(link GLOBAL PROPERTY QUORIX_${impl}_LINK)
     get_property(has_crypthash GLOBAL PROPERTY QUORIX_${impl}_PROVIDES_CRYPTHASH)
@@ -98,9 +116,14 @@ function(quorix_tool)
     add_executable(${prog} ${PROJECT_SOURCE_DIR}/tools/cpu_check.cpp)
     target_include_directories(${prog} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${prog} PRIVATE QUORIX_PROGRAM="${prog}" QUORIX_FAIL_STATUS=${Q_FAIL_STATUS})
+    set(need_bits 0)
     foreach(feature IN LISTS needs)
-      target_compile_definitions(${prog} PRIVATE QUORIX_NEEDS_${feature})
+      string(APPEND need_bits "|quorix::cpu::k${QUORIX_FEATURE_${feature}}")
     endforeach()
+    target_compile_definitions(${prog} PRIVATE "QUORIX_PROGRAM_NEEDS=(${need_bits})")
+    if(NOT has_crypthash)
+      target_compile_definitions(${prog} PRIVATE QUORIX_IMPLEMENTATION_NS=${impl})
+    endif()
     target_link_libraries(${prog} PRIVATE ${prog}_units ${link} ${Q_LIBRARIES})
     set_target_properties(${prog} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   endforeach()

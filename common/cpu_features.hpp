@@ -1,79 +1,148 @@
-// Run-time checks of the processor features that the vector builds need.
+// What the processor and the operating system offer, read once per process
+// into one set of feature bits that every check reads.
+//
 // Header-only and free of vector code itself, so it can be compiled for the
-// baseline processor and called before anything else runs.
+// baseline processor and called before anything else runs (the programs'
+// start-up check runs it as a constructor).  Hash units built with vector
+// flags include it for the feature bits only and never call the reading
+// code, which has internal linkage, so such a copy can never stand in for the
+// baseline one.  The cached bits are one
+// process-wide atomic word; racing first readers store the same value.
+//
+// The environment variable QUORIX768_CPU_DISABLE hides features, for testing
+// the fallbacks on a processor (or an emulator) that has them all: a list of
+// "aes", "avx", "avx2", "avx512", "vaes" separated by commas.  It can only
+// take features away, never claim one the processor lacks.
 #pragma once
 
-// x86 only: other processors build the portable implementation alone.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <cpuid.h>
-
-#include <cstdint>
+#elif defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 namespace quorix::cpu {
-// Internal linkage, so a copy built with vector flags elsewhere can never
-// stand in for the baseline one.
-namespace {
 
-namespace detail {
-struct Leaves {
-    unsigned l1_ecx = 0, l7_ebx = 0, l7_ecx = 0;
-    uint64_t xcr0 = 0;
+// One bit per feature that some implementation's hash units need.  Each bit
+// already includes the operating system's part (a register file it saves)
+// and the features it builds on: kAvx2 implies kAvx, kAvx512 implies kAvx2.
+enum Feature : uint32_t {
+    kAesni = 1u << 0,   // x86 AES round instructions on 128-bit registers
+    kAvx = 1u << 1,     // AVX, with the YMM registers saved by the OS
+    kAvx2 = 1u << 2,    // AVX2
+    kAvx512 = 1u << 3,  // AVX-512F and BW, with the opmask and ZMM registers saved
+    kVaes =
+        1u << 4,  // x86 AES round instructions on 256-bit (and, with kAvx512, 512-bit) registers
+    kArmAes = 1u << 5,  // the ARMv8 Cryptography Extensions' AES instructions
 };
 
-inline Leaves read() {
-    Leaves r;
+struct FeatureName {
+    uint32_t bit;
+    const char *name;         // for QUORIX768_CPU_DISABLE
+    const char *description;  // for "this processor lacks ..."
+};
+
+inline constexpr FeatureName kFeatureNames[] = {
+    {kAesni, "aes", "AES-NI"},
+    {kAvx, "avx", "AVX (enabled by the operating system)"},
+    {kAvx2, "avx2", "AVX2"},
+    {kAvx512, "avx512", "AVX-512F and AVX-512BW (enabled by the operating system)"},
+    {kVaes, "vaes", "VAES"},
+    {kArmAes, "aes", "the ARMv8 AES instructions"},
+};
+
+// Bit 31 marks the word as read.
+inline constexpr uint32_t kKnown = 1u << 31;
+inline std::atomic<uint32_t> g_features{0};
+
+namespace {
+
+#if defined(__x86_64__)
+inline uint32_t read_processor() {
     unsigned a, b, c, d;
-    if (__get_cpuid(1, &a, &b, &c, &d)) r.l1_ecx = c;
+    unsigned l1_ecx = 0, l7_ebx = 0, l7_ecx = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d)) l1_ecx = c;
     if (__get_cpuid_max(0, nullptr) >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
-        r.l7_ebx = b;
-        r.l7_ecx = c;
+        l7_ebx = b;
+        l7_ecx = c;
     }
     // XGETBV is only legal when the OS has turned on XSAVE (OSXSAVE).
-    if (r.l1_ecx & bit_OSXSAVE) {
+    uint64_t xcr0 = 0;
+    if (l1_ecx & bit_OSXSAVE) {
         uint32_t lo, hi;
         __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        r.xcr0 = (static_cast<uint64_t>(hi) << 32) | lo;
+        xcr0 = (static_cast<uint64_t>(hi) << 32) | lo;
     }
-    return r;
+    // The OS saves XMM and YMM (XCR0 bits 1, 2); for AVX-512 also the
+    // opmask registers (5) and the upper halves of ZMM0-15 (6) and ZMM16-31 (7).
+    const bool os_ymm = (xcr0 & 0x6) == 0x6;
+    const bool os_zmm = (xcr0 & 0xE6) == 0xE6;
+    uint32_t f = 0;
+    if (l1_ecx & bit_AES) f |= kAesni;
+    if ((l1_ecx & bit_AVX) && os_ymm) f |= kAvx;
+    if ((f & kAvx) && (l7_ebx & bit_AVX2)) f |= kAvx2;
+    if ((f & kAvx2) && (l7_ebx & bit_AVX512F) && (l7_ebx & bit_AVX512BW) && os_zmm) f |= kAvx512;
+    if (l7_ecx & bit_VAES) f |= kVaes;
+    return f;
 }
-}  // namespace detail
+#elif defined(__aarch64__)
+inline uint32_t read_processor() {
+#if defined(__ARM_FEATURE_AES) || defined(__ARM_FEATURE_CRYPTO)
+    return kArmAes;  // the compiler already assumes the extension everywhere
+#elif defined(__linux__)
+    return (getauxval(AT_HWCAP) & HWCAP_AES) ? kArmAes : 0;
+#else
+    return 0;
+#endif
+}
+#else
+inline uint32_t read_processor() { return 0; }
+#endif
 
-// AVX is usable only if the processor has it and the operating system saves
-// the XMM and YMM registers across context switches (XCR0 bits 1 and 2).
-inline bool has_avx() {
-    const detail::Leaves r = detail::read();
-    return (r.l1_ecx & bit_AVX) && (r.xcr0 & 0x6) == 0x6;
+// The features named in QUORIX768_CPU_DISABLE, and every feature that
+// builds on one of them.
+inline uint32_t disabled_by_environment() {
+    const char *list = std::getenv("QUORIX768_CPU_DISABLE");
+    uint32_t off = 0;
+    while (list != nullptr && *list != '\0') {
+        const char *comma = std::strchr(list, ',');
+        const std::size_t length = comma == nullptr ? std::strlen(list) : comma - list;
+        for (const FeatureName &f : kFeatureNames)
+            if (std::strlen(f.name) == length && std::strncmp(f.name, list, length) == 0)
+                off |= f.bit;
+        list = comma == nullptr ? nullptr : comma + 1;
+    }
+    if (off & kAvx) off |= kAvx2;
+    if (off & kAvx2) off |= kAvx512;
+    return off;
 }
 
-inline bool has_avx2() { return has_avx() && (detail::read().l7_ebx & bit_AVX2); }
-
-// AVX-512 with byte and word instructions: the processor has both, and the
-// operating system saves the opmask and all 512-bit registers besides XMM and
-// YMM (XCR0 bits 1, 2 and 5 to 7).
-inline bool has_avx512bw() {
-    const detail::Leaves r = detail::read();
-    return has_avx() && (r.l7_ebx & bit_AVX512F) && (r.l7_ebx & bit_AVX512BW) &&
-           (r.xcr0 & 0xE6) == 0xE6;
+// The feature bits of this process, read on first use.
+inline uint32_t features() {
+    uint32_t f = g_features.load(std::memory_order_relaxed);
+    if (!(f & kKnown)) {
+        f = (read_processor() & ~disabled_by_environment()) | kKnown;
+        g_features.store(f, std::memory_order_relaxed);
+    }
+    return f & ~kKnown;
 }
 
-inline bool has_aesni() { return detail::read().l1_ecx & bit_AES; }
+inline bool has(uint32_t needs) { return (features() & needs) == needs; }
 
-// AVX-512F is usable only if the processor has it and the operating system
-// saves the whole AVX-512 state: XMM and YMM (XCR0 bits 1, 2), the opmask
-// registers (5), the upper halves of ZMM0-15 (6) and ZMM16-31 (7).
-inline bool has_avx512f() {
-    const detail::Leaves r = detail::read();
-    return (r.l7_ebx & bit_AVX512F) && (r.xcr0 & 0xe6) == 0xe6;
+// The first of `needs` that this process lacks, described for a message, or
+// nullptr when it has them all.
+inline const char *first_missing(uint32_t needs) {
+    const uint32_t missing = needs & ~features();
+    for (const FeatureName &f : kFeatureNames)
+        if (missing & f.bit) return f.description;
+    return nullptr;
 }
-
-// The AES round instructions on 256- and 512-bit registers.
-inline bool has_vaes() { return detail::read().l7_ecx & bit_VAES; }
-
-// Everything the VAES implementation's hash units are built for: VAES on
-// 512-bit registers with AVX-512F (which also lets the compiler use AVX2).
-inline bool has_vaes_avx512() { return has_avx2() && has_avx512f() && has_vaes(); }
 
 }  // namespace
 }  // namespace quorix::cpu
-#endif  // __x86_64__

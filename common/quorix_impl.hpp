@@ -1,33 +1,79 @@
-// The contract every implementation of Quorix_768 satisfies, in its own
-// namespace so that one test binary can run them side by side.  A program
-// links exactly one of them under the C names through its entry unit.
+// What every implementation of Quorix_768 offers, and how it describes
+// itself.  Each implementation lives in its own namespace quorix::<name>, so
+// that one test binary can run them side by side, and defines there, next to
+// its code, one `Implementation` entry (QUORIX_DEFINE_IMPLEMENTATION).  The
+// build's list of implementations (common/implementations.hpp) is made of
+// these entries; a program links exactly one of them under the C names
+// through its entry unit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "common/cpu_features.hpp"
 #include "quorix/crypt_hash.h"
 
+namespace quorix {
+
+struct Implementation {
+    const char *name;        // for QUORIX768_IMPL, --impl and quorix768_init_named
+    uint32_t needs;          // cpu::Feature bits its hash units need
+    bool constant_time;      // no branch or address depends on the message or the state
+    bool chosen_by_default;  // the library may pick it by itself (constant-time ones only)
+    int preference;          // among those the processor runs, the highest is the default
+    // The mode over a prepared buffer (same contract as the C Quorix_768).
+    void (*quorix_768)(const uint8_t *prepared, uint64_t bits, uint8_t *digest, state_4x4 *work);
+    // Preparation and mode (same contract as the C CryptHash_768).
+    int (*crypt_hash_768)(const uint8_t *message, uint64_t bits, uint8_t *digest);
+    // The two halves of the mode on cells in memory, for the streaming state.
+    void (*absorb_blocks)(state_4x4 *cells, const uint8_t *data, uint64_t blocks);
+    void (*finish)(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
+                   uint8_t *digest);
+};
+
+}  // namespace quorix
+
+// The entry points of implementation `ns` (defined in its core unit by
+// QUORIX_DEFINE_MODE_ENTRIES) and its description.
 #define QUORIX_DECLARE_IMPLEMENTATION(ns)                                                      \
     namespace quorix::ns {                                                                     \
-    /* The mode over a prepared buffer (same contract as the C Quorix_768). */                 \
     void quorix_768(const uint8_t *prepared, uint64_t bits, uint8_t *digest, state_4x4 *work); \
-    /* Preparation and mode (same contract as the C CryptHash_768). */                         \
     int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest);                \
-    /* The two halves of the mode on cells in memory, for the streaming state. */              \
     void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks);                \
     void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,        \
                 uint8_t *digest);                                                              \
+    extern const ::quorix::Implementation kImplementation;                                     \
     }
 
-QUORIX_DECLARE_IMPLEMENTATION(ref)
-QUORIX_DECLARE_IMPLEMENTATION(split)
-QUORIX_DECLARE_IMPLEMENTATION(aesni)
-QUORIX_DECLARE_IMPLEMENTATION(vaes)
+// An implementation's entry, written in its namespace after its mode
+// entries:
+//   QUORIX_DEFINE_IMPLEMENTATION(aesni, .needs = cpu::kAesni | cpu::kAvx,
+//                                .constant_time = true, .chosen_by_default = true,
+//                                .preference = 30)
+// with the feature bits of common/cpu_features.hpp.  The entry is a constant,
+// initialised before any code runs: the programs' start-up check reads it.
+#define QUORIX_DEFINE_IMPLEMENTATION(ns, ...)                                              \
+    extern const ::quorix::Implementation kImplementation;                                 \
+    constinit const ::quorix::Implementation kImplementation = [] {                        \
+        struct Traits {                                                                    \
+            uint32_t needs = 0;                                                            \
+            bool constant_time = false;                                                    \
+            bool chosen_by_default = false;                                                \
+            int preference = 0;                                                            \
+        };                                                                                 \
+        constexpr Traits t{__VA_ARGS__};                                                   \
+        static_assert(!t.chosen_by_default || t.constant_time,                             \
+                      "the library chooses by itself only constant-time implementations"); \
+        return ::quorix::Implementation{                                                   \
+            #ns,          t.needs,    t.constant_time, t.chosen_by_default,                \
+            t.preference, quorix_768, crypt_hash_768,  absorb_blocks,                      \
+            finish};                                                                       \
+    }();
 
 // The C entry points of one implementation; each implementation's entry unit
 // expands this once.
 #define QUORIX_DEFINE_C_ENTRY(ns)                                               \
+    QUORIX_DECLARE_IMPLEMENTATION(ns)                                           \
     extern "C" int CryptHash_768(const unsigned char *message, uint64_t bitlen, \
                                  unsigned char *digest) {                       \
         return quorix::ns::crypt_hash_768(message, bitlen, digest);             \

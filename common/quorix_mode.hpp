@@ -6,23 +6,29 @@
 // through absorb_blocks() and finish(); run_mode() is both of those in a row.
 //
 // An implementation supplies only its state representation and cell
-// arithmetic through a policy type P:
+// arithmetic through a policy type P, whose contract is the concept
+// ModePolicy below:
 //
 //   using State = ...;                                  working state
 //   static State load(state_4x4 *cells);                take up the cells in memory
 //   static void store(State &, state_4x4 *cells);       put them back
 //   static void absorb(State &, const uint8_t *block);  64 bytes into cells 0, 5, 10, 15
-//   static void round(State &, uint64_t key_low, int index);   one round of P
+//   template <RoundKey K>
+//   static void round(State &, int index);              one round of P under key K
 //   static void inject_length(State &, uint64_t bits);  bits into the low words of 0, 5, 10, 15
 //   static void zero_word(uint8_t *word);               clear one 16-byte block word
 //
 // load() and store() run once per call, never per block, so an
 // implementation may keep its cells in registers in a layout of its own.
+// The round key is a template argument: the mode uses three keys, each a
+// constant of its round loop, and an implementation may build per-key tables
+// for exactly those three.
 //
 // The hash units are linked into plain C programs, so nothing here may need
 // the C++ runtime: no exceptions, no new, no RTTI.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +38,29 @@
 #include "quorix_tables.hpp"
 
 namespace quorix {
+
+// The round keys of the mode: (key, 0) with the key in the low word.  Blocks
+// are absorbed under `block`, the rounds after the length under `length`,
+// and the closing rounds under `final`.
+enum class RoundKey : uint64_t { block = 0, length = 3, final = 4 };
+
+// The low word of round key K.
+template <RoundKey K>
+inline constexpr uint64_t kRoundKeyLow = static_cast<uint64_t>(K);
+
+template <class P>
+concept ModePolicy = requires(typename P::State &s, state_4x4 *cells, const uint8_t *block,
+                              uint8_t *word, uint64_t bits, int index) {
+    { P::load(cells) } -> std::same_as<typename P::State>;
+    { P::store(s, cells) } -> std::same_as<void>;
+    { P::absorb(s, block) } -> std::same_as<void>;
+    { P::template round<RoundKey::block>(s, index) } -> std::same_as<void>;
+    { P::template round<RoundKey::length>(s, index) } -> std::same_as<void>;
+    { P::template round<RoundKey::final>(s, index) } -> std::same_as<void>;
+    { P::inject_length(s, bits) } -> std::same_as<void>;
+    { P::zero_word(word) } -> std::same_as<void>;
+};
+
 // Internal linkage: every implementation unit gets its own copy, compiled
 // with that unit's instruction-set flags.  Shared inline definitions would
 // let the linker pick a vector-built copy for a baseline unit.
@@ -44,7 +73,6 @@ inline constexpr std::size_t kSlackBytes = QUORIX_768_SLACK_BYTES;
 inline constexpr int kRoundsPerBlock = 11;
 inline constexpr int kRoundsAfterLength = 15;
 inline constexpr int kFinalRounds = 11;
-inline constexpr uint64_t kBlockKey = 0, kLengthKey = 3, kFinalKey = 4;
 inline constexpr int kDigestCells[6] = {0, 3, 6, 9, 13, 15};
 
 // ceil(bits / 8) without the wrap-around of (bits + 7) / 8 near 2^64.
@@ -80,19 +108,19 @@ constexpr MessageCut cut_message(uint64_t bits) {
     return {blocks, static_cast<std::size_t>(length - blocks * kBlockBytes)};
 }
 
-template <class P>
-inline void run_rounds(typename P::State &s, uint64_t key_low, int count) {
-    for (int i = 0; i < count; ++i) P::round(s, key_low, i);
+template <ModePolicy P, RoundKey K>
+inline void run_rounds(typename P::State &s, int count) {
+    for (int i = 0; i < count; ++i) P::template round<K>(s, i);
 }
 
 // The block loop: `blocks` whole blocks of message bytes, each followed by
 // the block rounds.
-template <class P>
+template <ModePolicy P>
 inline void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks) {
     typename P::State s = P::load(cells);
     for (uint64_t j = 0; j < blocks; ++j, data += kBlockBytes) {
         P::absorb(s, data);
-        run_rounds<P>(s, kBlockKey, kRoundsPerBlock);
+        run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
     }
     P::store(s, cells);
 }
@@ -105,7 +133,7 @@ inline void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks
 // cleared, or as 0x80 in the byte after a whole-byte message), then zeros.
 // When the message bytes fill the block, the pad opens the next one, or it
 // was already set inside the partial byte and the next block is all zero.
-template <class P>
+template <ModePolicy P>
 inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest) {
     const unsigned r = static_cast<unsigned>(bits % 8);
@@ -117,18 +145,18 @@ inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint
     typename P::State s = P::load(cells);
     if (rest == kBlockBytes) {
         P::absorb(s, block);
-        run_rounds<P>(s, kBlockKey, kRoundsPerBlock);
+        run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
         for (std::size_t k = 0; k < kBlockBytes / kWordBytes; ++k)
             P::zero_word(block + k * kWordBytes);
         rest = 0;
     }
     if (r == 0) block[rest] = 0x80;
     P::absorb(s, block);
-    run_rounds<P>(s, kBlockKey, kRoundsPerBlock);
+    run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
 
     P::inject_length(s, bits);
-    run_rounds<P>(s, kLengthKey, kRoundsAfterLength);
-    run_rounds<P>(s, kFinalKey, kFinalRounds);
+    run_rounds<P, RoundKey::length>(s, kRoundsAfterLength);
+    run_rounds<P, RoundKey::final>(s, kFinalRounds);
 
     P::store(s, cells);
     for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &cells->cell[kDigestCells[k]], 16);
@@ -139,7 +167,7 @@ inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint
 // crypt_hash_768 prepared (its pad byte is never read) and the caller's own
 // bytes.  `work` is 256 bytes of working storage; it holds the final state
 // afterwards.
-template <class P>
+template <ModePolicy P>
 inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, state_4x4 *work) {
     std::memcpy(work, Quorix_IV, sizeof *work);
     const MessageCut cut = cut_message(bits);
@@ -184,6 +212,7 @@ inline int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest
 // `attributes` lets an implementation flatten the mode into each of them so
 // that its cells stay in registers across the round loops.
 #define QUORIX_DEFINE_MODE_ENTRIES(Policy, attributes)                                             \
+    static_assert(::quorix::ModePolicy<Policy>);                                                   \
     attributes void quorix_768(const uint8_t *message, uint64_t bits, uint8_t *digest,             \
                                state_4x4 *work) {                                                  \
         ::quorix::run_mode<Policy>(message, bits, digest, work);                                   \

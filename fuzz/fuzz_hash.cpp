@@ -1,6 +1,7 @@
 // libFuzzer target: one message, one bit length and one cutting into updates
-// from the input; every implementation this processor can run, through the
-// streaming API, and the library's one-shot calls must all give the
+// from the input; every implementation of the build's table that this
+// processor can run, through the streaming API and through its copying
+// CryptHash_768, and the library's one-shot calls must all give the
 // reference's digest.
 //
 // Input: byte 0 = bits to drop from the end of the message (0 to 7), byte 1 =
@@ -14,12 +15,10 @@
 #include <cstring>
 #include <vector>
 
-#include "common/quorix_impl.hpp"
+#include "common/implementations.hpp"
 #include "quorix/quorix768.h"
 
 namespace {
-
-constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes"};
 
 [[noreturn]] void mismatch(const char *what) {
     std::fprintf(stderr, "digest differs from ref's: %s\n", what);
@@ -37,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint64_t whole = bits / 8;
 
     uint8_t expected[96], got[96];
-    if (quorix::ref::crypt_hash_768(msg.data(), bits, expected) != 0) std::abort();
+    const quorix::Implementation *ref = quorix::find_implementation("ref");
+    if (ref == nullptr || ref->crypt_hash_768(msg.data(), bits, expected) != 0) std::abort();
 
-    for (const char *name : kNames) {
+    for (const quorix::Implementation *impl : quorix::implementations()) {
+        const char *name = impl->name;
         quorix768_state s;
         if (quorix768_init_named(&s, name) != 0) continue;
         for (uint64_t at = 0; at < whole;) {
@@ -54,25 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     if (CryptHash(768, msg.data(), bits, got) != 0 || std::memcmp(got, expected, 96) != 0)
         mismatch("the library's CryptHash");
-    struct Copying {
-        const char *name;
-        int (*hash)(const uint8_t *, uint64_t, uint8_t *);
-    };
-    const Copying copying[] = {
-#if defined(QUORIX_HAVE_split)
-        {"split", quorix::split::crypt_hash_768},
-#endif
-#if defined(QUORIX_HAVE_aesni)
-        {"aesni", quorix::aesni::crypt_hash_768},
-#endif
-#if defined(QUORIX_HAVE_vaes)
-        {"vaes", quorix::vaes::crypt_hash_768},
-#endif
-    };
-    for (const Copying &c : copying) {
-        if (!quorix768_supported(c.name)) continue;
-        if (c.hash(msg.data(), bits, got) != 0 || std::memcmp(got, expected, 96) != 0)
-            mismatch(c.name);
+    for (const quorix::Implementation *impl : quorix::implementations()) {
+        if (!quorix::runs_here(*impl)) continue;
+        if (impl->crypt_hash_768(msg.data(), bits, got) != 0 || std::memcmp(got, expected, 96) != 0)
+            mismatch(impl->name);
     }
     return 0;
 }

@@ -10,89 +10,47 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
-#include "common/quorix_impl.hpp"
+#include "common/implementations.hpp"
 #include "common/quorix_mode.hpp"
-#if defined(__x86_64__)
-#include "common/cpu_features.hpp"
-#endif
 
 namespace {
 
 using namespace quorix;
 
-struct Backend {
-    const char *name;
-    bool (*supported)();
-    bool picked_by_default;  // split is there to be named, never chosen by itself
-    void (*core)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
-    void (*absorb_blocks)(state_4x4 *, const uint8_t *, uint64_t);
-    void (*finish)(state_4x4 *, const uint8_t *, std::size_t, uint64_t, uint8_t *);
-};
-
-bool always() { return true; }
-#if defined(QUORIX_HAVE_aesni)
-bool aesni_supported() { return cpu::has_aesni() && cpu::has_avx(); }
-#endif
-#if defined(QUORIX_HAVE_vaes)
-bool vaes_supported() { return cpu::has_vaes_avx512(); }
-#endif
-
-#define QUORIX_BACKEND(ns, supported, by_default) \
-    { #ns, supported, by_default, ns::quorix_768, ns::absorb_blocks, ns::finish }
-
-// Fastest first: the default is the first one the processor supports.
-constexpr Backend kBackends[] = {
-#if defined(QUORIX_HAVE_vaes)
-    QUORIX_BACKEND(vaes, vaes_supported, true),
-#endif
-#if defined(QUORIX_HAVE_aesni)
-    QUORIX_BACKEND(aesni, aesni_supported, true),
-#endif
-    QUORIX_BACKEND(ref, always, true),
-#if defined(QUORIX_HAVE_split)
-    QUORIX_BACKEND(split, always, false),
-#endif
-};
-constexpr int kBackendCount = static_cast<int>(sizeof kBackends / sizeof kBackends[0]);
+constexpr auto &kAll = kImplementations;
+constexpr int kCount = static_cast<int>(std::size(kAll));
 
 // The portable reference: every processor runs it.
-constexpr int kRefIndex = [] {
-    for (int i = 0; i < kBackendCount; ++i)
-        if (std::string_view(kBackends[i].name) == "ref") return i;
-    return -1;
-}();
-static_assert(kRefIndex >= 0);
-
-// Whether this processor runs backend i, asked once: CPUID is slow in some
-// virtual machines (hundreds of microseconds a call), and quorix768_supported
-// and quorix768_init_named may be called for every message.  0 = not asked
-// yet, 1 = no, 2 = yes; racing threads store the same answer.
-std::atomic<int> g_supported[kBackendCount];
-
-bool supported(int i) {
-    int known = g_supported[i].load(std::memory_order_relaxed);
-    if (known == 0) {
-        known = kBackends[i].supported() ? 2 : 1;
-        g_supported[i].store(known, std::memory_order_relaxed);
-    }
-    return known == 2;
+int ref_index() {
+    for (int i = 0; i < kCount; ++i)
+        if (std::string_view(kAll[i]->name) == "ref") return i;
+    return 0;
 }
 
 int find_supported(const char *name) {
     if (name == nullptr) return -1;
-    for (int i = 0; i < kBackendCount; ++i)
-        if (std::strcmp(kBackends[i].name, name) == 0) return supported(i) ? i : -1;
+    for (int i = 0; i < kCount; ++i)
+        if (std::strcmp(kAll[i]->name, name) == 0) return runs_here(*kAll[i]) ? i : -1;
     return -1;
 }
 
+// The one named by QUORIX768_IMPL when this processor runs it; otherwise the
+// preferred one of those the library may choose by itself (the constant-time
+// ones) that this processor runs.
 int choose_default() {
     const int forced = find_supported(std::getenv("QUORIX768_IMPL"));
     if (forced >= 0) return forced;
-    for (int i = 0; i < kBackendCount; ++i)
-        if (kBackends[i].picked_by_default && supported(i)) return i;
-    return kRefIndex;
+    int best = -1;
+    for (int i = 0; i < kCount; ++i) {
+        const Implementation &impl = *kAll[i];
+        if (impl.chosen_by_default && runs_here(impl) &&
+            (best < 0 || impl.preference > kAll[best]->preference))
+            best = i;
+    }
+    return best >= 0 ? best : ref_index();
 }
 
 // Chosen on first use.  Two threads that race here compute the same answer,
@@ -108,13 +66,13 @@ int default_index() {
     return index;
 }
 
-const Backend &default_backend() { return kBackends[default_index()]; }
+const Implementation &default_backend() { return *kAll[default_index()]; }
 
-// The state's backend.  A state that was never initialised by this library
-// falls back to ref rather than jumping through a wild index.
-const Backend &backend_of(const quorix768_state *s) {
+// The state's implementation.  A state that was never initialised by this
+// library falls back to ref rather than jumping through a wild index.
+const Implementation &backend_of(const quorix768_state *s) {
     const uint32_t i = s->private_implementation;
-    return kBackends[i < static_cast<uint32_t>(kBackendCount) ? i : kRefIndex];
+    return *kAll[i < static_cast<uint32_t>(kCount) ? static_cast<int>(i) : ref_index()];
 }
 
 void start(quorix768_state *s, int index) {
@@ -130,7 +88,7 @@ void start(quorix768_state *s, int index) {
 // to carry the padding bit), so the buffer holds 0 to 64 bytes.
 void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
     if (length == 0) return;
-    const Backend &b = backend_of(s);
+    const Implementation &b = backend_of(s);
     if (s->private_buffered != 0) {
         const std::size_t room = kBlockBytes - s->private_buffered;
         const std::size_t take = length < room ? length : room;
@@ -226,13 +184,13 @@ QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsi
         return quorix768_final(&s, digest);
     }
     state_4x4 work;
-    default_backend().core(message, bitlen, digest, &work);
+    default_backend().quorix_768(message, bitlen, digest, &work);
     return 0;
 }
 
 QUORIX_API void Quorix_768(const unsigned char *prepared, uint64_t bitlen, unsigned char *digest,
                            state_4x4 *state) {
-    default_backend().core(prepared, bitlen, digest, state);
+    default_backend().quorix_768(prepared, bitlen, digest, state);
 }
 
 }  // extern "C"

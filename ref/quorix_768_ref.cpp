@@ -118,8 +118,9 @@ struct RefPolicy : StateInPlace {
             s->cell[5 * k].high ^= w[1];
         }
     }
-    static void round(State &s, uint64_t key_low, int index) {
-        permutation_p_4x4_st(s, key_low, 0, index);
+    template <RoundKey K>
+    static void round(State &s, int index) {
+        permutation_p_4x4_st(s, kRoundKeyLow<K>, 0, index);
     }
     static void inject_length(State &s, uint64_t bits) {
         for (int k = 0; k < 4; ++k) s->cell[5 * k].low ^= bits;
@@ -129,5 +130,10 @@ struct RefPolicy : StateInPlace {
 }  // namespace
 
 QUORIX_DEFINE_MODE_ENTRIES(RefPolicy, )
+
+// T-table lookups indexed by state bytes: the library runs it when it is
+// named, and otherwise only where no other implementation runs at all.
+QUORIX_DEFINE_IMPLEMENTATION(ref, .needs = 0, .constant_time = false, .chosen_by_default = false,
+                             .preference = 0)
 
 }  // namespace quorix::ref

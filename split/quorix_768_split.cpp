@@ -198,8 +198,9 @@ namespace {
 // The mode as the plain sequence of exported step calls on the caller's state.
 struct SplitPolicy : StateInPlace {
     static void absorb(State &s, const uint8_t *block) { absorb_message2_4x4_st(s, block); }
-    static void round(State &s, uint64_t key_low, int index) {
-        permutation_p_4x4_st(s, key_low, 0, index);
+    template <quorix::RoundKey K>
+    static void round(State &s, int index) {
+        permutation_p_4x4_st(s, quorix::kRoundKeyLow<K>, 0, index);
     }
     static void inject_length(State &s, uint64_t bits) { absorb_message_4x4_st(s, bits, 0); }
     // The block buffer is an unsigned char array, which provides storage for
@@ -210,5 +211,9 @@ struct SplitPolicy : StateInPlace {
 }  // namespace
 
 QUORIX_DEFINE_MODE_ENTRIES(SplitPolicy, )
+
+// There to be named and stepped through, never chosen by itself.
+QUORIX_DEFINE_IMPLEMENTATION(split, .needs = 0, .constant_time = false, .chosen_by_default = false,
+                             .preference = 0)
 
 }  // namespace quorix::split

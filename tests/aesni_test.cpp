@@ -26,8 +26,8 @@ namespace {
 class AesniCell : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!(cpu::has_aesni() && cpu::has_avx()))
-            GTEST_SKIP() << "this processor lacks AES-NI or AVX (or the OS has not enabled AVX)";
+        const Implementation &aesni = implementation("aesni");
+        if (!aesni.available()) GTEST_SKIP() << aesni.unavailable_reason();
     }
 };
 

@@ -17,7 +17,7 @@ constexpr std::size_t kDigest = 96;
 class ImplementationTest : public ::testing::TestWithParam<Implementation> {
 protected:
     void SetUp() override {
-        if (!GetParam().available()) GTEST_SKIP() << GetParam().unavailable_reason;
+        if (!GetParam().available()) GTEST_SKIP() << GetParam().unavailable_reason();
     }
     Bytes hash(const uint8_t *msg, uint64_t bits) {
         Bytes d(kDigest);
@@ -177,7 +177,7 @@ TEST(Differential, ImplementationsAgreeWithReference) {
     for (const auto &impl : implementations()) {
         if (impl.name == std::string("ref")) continue;
         if (!impl.available()) {
-            std::printf("skipping %s: %s\n", impl.name, impl.unavailable_reason);
+            std::printf("skipping %s: %s\n", impl.name, impl.unavailable_reason().c_str());
             continue;
         }
         for (uint64_t bits : lengths) {

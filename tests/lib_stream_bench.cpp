@@ -12,16 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "common/quorix_impl.hpp"
+#include "common/implementations.hpp"
 #include "quorix/quorix768.h"
 
 namespace {
-
-struct Named {
-    const char *name;
-    int (*copying)(const uint8_t *, uint64_t, uint8_t *);
-    void (*core)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
-};
 
 template <class F>
 double ticks(F &&f) {
@@ -42,19 +36,17 @@ int main(int argc, char **argv) {
     const std::size_t big = 64u << 20;
     std::vector<uint8_t> msg(big);
     for (std::size_t i = 0; i < big; ++i) msg[i] = static_cast<uint8_t>(131 * i + 17);
-    const Named impls[] = {{"ref", quorix::ref::crypt_hash_768, quorix::ref::quorix_768},
-                           {"split", quorix::split::crypt_hash_768, quorix::split::quorix_768},
-                           {"aesni", quorix::aesni::crypt_hash_768, quorix::aesni::quorix_768},
-                           {"vaes", quorix::vaes::crypt_hash_768, quorix::vaes::quorix_768}};
-    std::printf("impl,oneshot_tsc_per_byte,stream64k_ratio,stream64_ratio,"
-                "copying32_tsc,copyfree32_tsc\n");
-    for (const Named &impl : impls) {
+    std::printf(
+        "impl,oneshot_tsc_per_byte,stream64k_ratio,stream64_ratio,"
+        "copying32_tsc,copyfree32_tsc\n");
+    for (const quorix::Implementation *entry : quorix::implementations()) {
+        const quorix::Implementation &impl = *entry;
         if (!quorix768_supported(impl.name)) continue;
         std::vector<double> one, s64k, s64, cp32, cf32;
         uint8_t d[96];
         state_4x4 work;
         for (int r = 0; r < reps; ++r) {
-            one.push_back(ticks([&] { impl.core(msg.data(), 8ull * big, d, &work); }));
+            one.push_back(ticks([&] { impl.quorix_768(msg.data(), 8ull * big, d, &work); }));
             s64k.push_back(ticks([&] {
                 quorix768_state s;
                 quorix768_init_named(&s, impl.name);
@@ -71,12 +63,13 @@ int main(int argc, char **argv) {
                               quorix768_final(&s, d);
                           }));
             cp32.push_back(ticks([&] {
-                               for (int k = 0; k < 1000; ++k) impl.copying(msg.data(), 256, d);
+                               for (int k = 0; k < 1000; ++k)
+                                   impl.crypt_hash_768(msg.data(), 256, d);
                            }) /
                            1000);
             cf32.push_back(ticks([&] {
                                for (int k = 0; k < 1000; ++k) {
-                                   impl.core(msg.data(), 256, d, &work);
+                                   impl.quorix_768(msg.data(), 256, d, &work);
                                }
                            }) /
                            1000);

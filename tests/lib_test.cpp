@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/quorix_impl.hpp"
 #include "quorix/quorix768.h"
 #include "quorix/quorix768.hpp"
 #include "tests/test_support.hpp"

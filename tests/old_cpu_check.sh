@@ -6,13 +6,15 @@
 # an illegal instruction somewhere in the middle.  Older processors are
 # emulated with qemu-user; a model with every feature shows that the check
 # lets a capable processor through.
-#   old_cpu_check.sh "<needs>" <dump program> <bench program> <kat program>
-# <needs> lists the features the build requires: AVX2 and optionally AESNI or
-# VAES_AVX512.  qemu-user emulates no AVX-512, so the VAES builds are only
-# refused here; the native tests run them on a capable processor.
+#   old_cpu_check.sh <implementation> <dump program> <bench program> <kat program>
+# What each implementation's programs need is the implementation's own entry
+# (its hash units) plus its row in the CMake matrix (its programs' code); this
+# script names, for each, the emulated models that lack it.  qemu-user
+# emulates no AVX-512, so the AVX-512 builds are only refused here; the native
+# tests run them on a capable processor.
 # Exit 0 on success, 1 on failure, 77 (skip) without qemu-x86_64.
 set -uo pipefail
-needs=$1
+impl=$1
 dump=$(realpath "$2") bench=$(realpath "$3") kat=$(realpath "$4")
 
 qemu=$(command -v qemu-x86_64) || {
@@ -58,13 +60,14 @@ expect_refusal() {
 cd "$tmp" || exit 1
 export QUORIX_KAT_TESTS=none
 # Each older model with the first feature it lacks, as the message names it.
-if [[ " $needs " == *" AESNI "* ]]; then
-    models=("Nehalem|AES-NI" "Westmere|AVX (enabled by the operating system)" "SandyBridge|AVX2")
-elif [[ " $needs " == *" VAES_AVX512 "* ]]; then
-    models=("SandyBridge|AVX2" "Haswell|AVX-512F (enabled by the operating system)")
-else
-    models=("Nehalem|AVX2" "SandyBridge|AVX2")
-fi
+capable=Haswell
+case $impl in
+    aesni) models=("Nehalem|AES-NI" "Westmere|AVX (enabled by the operating system)" "SandyBridge|AVX2") ;;
+    vaes) models=("SandyBridge|AVX2" "Haswell|AVX-512F and AVX-512BW (enabled by the operating system)")
+          capable= ;;
+    split) models=("Nehalem|AVX2" "SandyBridge|AVX2") ;;
+    *) models=() capable=qemu64 ;;  # needs nothing beyond the baseline
+esac
 for model in "${models[@]}"; do
     cpu=${model%%|*} missing=${model#*|}
     expect_refusal "$cpu" "$missing" 2 "$dump"
@@ -72,22 +75,22 @@ for model in "${models[@]}"; do
     expect_refusal "$cpu" "$missing" 1 "$kat"
 done
 
-if [[ " $needs " == *" VAES_AVX512 "* ]]; then
+if [ -z "$capable" ]; then
     [ "$failures" -eq 0 ] || exit 1
     echo "all checks passed (no emulated model has AVX-512 to run the programs on)"
     exit 0
 fi
 
 # A processor with everything runs the programs normally.
-run Haswell "$dump"
-[ "$rc" -eq 0 ] || fail "$(basename "$dump") on Haswell: exit status $rc"
+run $capable "$dump"
+[ "$rc" -eq 0 ] || fail "$(basename "$dump") on $capable: exit status $rc"
 [ "$(grep -c '^bits=[0-9]* [0-9a-f]\{192\}$' "$tmp/out")" -eq 103 ] ||
-    fail "$(basename "$dump") on Haswell: expected 103 digest lines"
-[ -s "$tmp/err" ] && fail "$(basename "$dump") on Haswell: standard error: $(head -c 200 "$tmp/err")"
-run Haswell "$bench" x 0
-[ "$rc" -eq 0 ] || fail "$(basename "$bench") on Haswell: exit status $rc"
+    fail "$(basename "$dump") on $capable: expected 103 digest lines"
+[ -s "$tmp/err" ] && fail "$(basename "$dump") on $capable: standard error: $(head -c 200 "$tmp/err")"
+run $capable "$bench" x 0
+[ "$rc" -eq 0 ] || fail "$(basename "$bench") on $capable: exit status $rc"
 [ "$(cat "$tmp/out")" = "impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] ||
-    fail "$(basename "$bench") on Haswell: unexpected output $(head -c 200 "$tmp/out")"
+    fail "$(basename "$bench") on $capable: unexpected output $(head -c 200 "$tmp/out")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all checks passed"

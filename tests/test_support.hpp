@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/cpu_features.hpp"
-#include "common/quorix_impl.hpp"
+#include "common/implementations.hpp"
 #include "common/quorix_tables.hpp"
 
 // Comparison and printing of cells for the assertions; at global scope, where
@@ -161,37 +161,37 @@ inline std::string data_path(const std::string &name) {
     return std::string(QUORIX_TEST_DATA_DIR) + "/" + name;
 }
 
-// The implementations linked into the test binary, side by side.
+// The implementations linked into the test binary, side by side, from the
+// build's table of implementations.
 struct Implementation {
     const char *name;
     int (*crypt_hash_768)(const uint8_t *, uint64_t, uint8_t *);
     void (*quorix_768)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
-    bool (*available)();
-    const char *unavailable_reason;
+    uint32_t needs;
+
+    bool available() const { return cpu::has(needs); }
+    // Why this processor cannot run it, for the skip message.
+    std::string unavailable_reason() const {
+        const char *missing = cpu::first_missing(needs);
+        return missing == nullptr ? std::string() : std::string("this processor lacks ") + missing;
+    }
 };
 
-inline bool always() { return true; }
-#ifdef QUORIX_HAVE_aesni
-inline bool aesni_available() { return cpu::has_aesni() && cpu::has_avx(); }
-#endif
-inline constexpr const char *kNoVaesReason =
-    "this processor lacks VAES or AVX-512F (or the OS has not enabled AVX-512)";
-
 inline const std::vector<Implementation> &implementations() {
-    static const std::vector<Implementation> table = {
-        {"ref", ref::crypt_hash_768, ref::quorix_768, always, ""},
-#ifdef QUORIX_HAVE_split
-        {"split", split::crypt_hash_768, split::quorix_768, always, ""},
-#endif
-#ifdef QUORIX_HAVE_aesni
-        {"aesni", aesni::crypt_hash_768, aesni::quorix_768, aesni_available,
-         "this processor lacks AES-NI or AVX (or the OS has not enabled AVX)"},
-#endif
-#ifdef QUORIX_HAVE_vaes
-        {"vaes", vaes::crypt_hash_768, vaes::quorix_768, cpu::has_vaes_avx512, kNoVaesReason},
-#endif
-    };
+    static const std::vector<Implementation> table = [] {
+        std::vector<Implementation> t;
+        for (const quorix::Implementation *impl : quorix::implementations())
+            t.push_back({impl->name, impl->crypt_hash_768, impl->quorix_768, impl->needs});
+        return t;
+    }();
     return table;
+}
+
+// The entry of implementation `name` in the table (which must hold it).
+inline const Implementation &implementation(const char *name) {
+    for (const Implementation &impl : implementations())
+        if (std::strcmp(impl.name, name) == 0) return impl;
+    throw std::invalid_argument(std::string("no implementation ") + name);
 }
 
 }  // namespace quorix::test

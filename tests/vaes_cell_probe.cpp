@@ -29,9 +29,19 @@ void mix4(Lanes (&rows)[4], uint64_t reduction) {
     vaes::storeu(&rows[3], r3);
 }
 
-void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, int index) {
+void permutation_p_4x4_st(state_4x4 *st, RoundKey key, int index) {
     vaes::Rows rows = vaes::load_rows(st);
-    vaes::permutation_p_4x4_st(rows, key_low, index);
+    switch (key) {
+        case RoundKey::block:
+            vaes::permutation_p_4x4_st<RoundKey::block>(rows, index);
+            break;
+        case RoundKey::length:
+            vaes::permutation_p_4x4_st<RoundKey::length>(rows, index);
+            break;
+        case RoundKey::final:
+            vaes::permutation_p_4x4_st<RoundKey::final>(rows, index);
+            break;
+    }
     vaes::store_rows(rows, st);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/quorix_mode.hpp"
 #include "quorix/crypt_hash.h"
 
 namespace quorix::test::vaes_probe {
@@ -20,7 +21,8 @@ Lanes aes_round(const Lanes &x, const Lanes &keys);
 Lanes gf128_double(const Lanes &x, uint64_t reduction);
 // The mixing of four rows, lane by lane; rows[j] is input and output row j.
 void mix4(Lanes (&rows)[4], uint64_t reduction);
-// One round of P on a state in memory, through the register layout.
-void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, int index);
+// One round of P under one of the mode's round keys on a state in memory,
+// through the register layout.
+void permutation_p_4x4_st(state_4x4 *st, RoundKey key, int index);
 
 }  // namespace quorix::test::vaes_probe

@@ -34,7 +34,8 @@ Lanes random_lanes(const Bytes &r, std::size_t at) {
 class VaesRows : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!cpu::has_vaes_avx512()) GTEST_SKIP() << kNoVaesReason;
+        const Implementation &vaes = implementation("vaes");
+        if (!vaes.available()) GTEST_SKIP() << vaes.unavailable_reason();
     }
 };
 
@@ -151,7 +152,7 @@ TEST_F(VaesRows, MixingMatchesScalar) {
 
 TEST_F(VaesRows, OneRoundOnInitialValue) {
     state_4x4 s = iv_state();
-    vaes_probe::permutation_p_4x4_st(&s, 0, 0);
+    vaes_probe::permutation_p_4x4_st(&s, RoundKey::block, 0);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(s.cell[i], (cell128{kOneRoundOnIv[i][0], kOneRoundOnIv[i][1]})) << "cell " << i;
 }
@@ -161,16 +162,16 @@ TEST_F(VaesRows, OneRoundOnInitialValue) {
 TEST_F(VaesRows, RoundMatchesReferenceForEveryKeyAndIndex) {
     const Bytes r = random_bytes(sizeof(state_4x4) * 3 * 15, 7);
     std::size_t at = 0;
-    for (uint64_t key : {0, 3, 4}) {
+    for (RoundKey key : {RoundKey::block, RoundKey::length, RoundKey::final}) {
         for (int index = 0; index < 15; ++index, at += sizeof(state_4x4)) {
             state_4x4 got, want;
             std::memcpy(&got, &r[at], sizeof got);
             want = got;
             vaes_probe::permutation_p_4x4_st(&got, key, index);
-            ref::permutation_p_4x4_st(&want, key, 0, index);
+            ref::permutation_p_4x4_st(&want, static_cast<uint64_t>(key), 0, index);
             for (int i = 0; i < 16; ++i)
                 ASSERT_EQ(got.cell[i], want.cell[i])
-                    << "key " << key << " index " << index << " cell " << i;
+                    << "key " << static_cast<uint64_t>(key) << " index " << index << " cell " << i;
         }
     }
 }

@@ -1,39 +1,37 @@
-// Start-up check for the programs built for newer processors.  This unit is
-// compiled for the baseline processor and runs as a high-priority constructor,
-// before main and before any static initialiser of code built with AVX2, so a
-// processor without the features gets a clear message instead of an
-// illegal-instruction crash.
+// Start-up check of every program built against one implementation.  This
+// unit is compiled for the baseline processor and runs as a high-priority
+// constructor, before main and before any static initialiser of code built
+// with vector flags, so a processor without the features gets a clear message
+// instead of an illegal-instruction crash.
 //
-// Compile definitions: QUORIX_PROGRAM (name used in the message),
-// QUORIX_FAIL_STATUS (the program's failure exit status), and
-// QUORIX_NEEDS_AVX2 / QUORIX_NEEDS_AESNI / QUORIX_NEEDS_VAES_AVX512 for what
-// the program needs.
+// What is checked is what the implementation's entry says its hash units
+// need, plus what the program's own code is built for (its row in the CMake
+// matrix).  Compile definitions: QUORIX_PROGRAM (name used in the message),
+// QUORIX_FAIL_STATUS (the program's failure exit status),
+// QUORIX_IMPLEMENTATION_NS (the implementation's namespace; absent for the
+// programs on the dispatching library, which checks for itself) and
+// QUORIX_PROGRAM_NEEDS (cpu::Feature bits of the program's code).
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "common/cpu_features.hpp"
+#include "common/quorix_impl.hpp"
+
+#if defined(QUORIX_IMPLEMENTATION_NS)
+QUORIX_DECLARE_IMPLEMENTATION(QUORIX_IMPLEMENTATION_NS)
+#endif
 
 namespace {
 
+using namespace quorix::cpu;
+
 __attribute__((constructor(101))) void check_processor() {
-    const char *missing = nullptr;
-#if defined(QUORIX_NEEDS_AESNI)
-    if (!quorix::cpu::has_aesni())
-        missing = "AES-NI";
-    else if (!quorix::cpu::has_avx())
-        missing = "AVX (enabled by the operating system)";
+    uint32_t needs = QUORIX_PROGRAM_NEEDS;
+#if defined(QUORIX_IMPLEMENTATION_NS)
+    needs |= quorix::QUORIX_IMPLEMENTATION_NS::kImplementation.needs;
 #endif
-#if defined(QUORIX_NEEDS_AVX2)
-    if (missing == nullptr && !quorix::cpu::has_avx2()) missing = "AVX2";
-#endif
-#if defined(QUORIX_NEEDS_VAES_AVX512)
-    if (missing == nullptr && !quorix::cpu::has_avx512f())
-        missing = "AVX-512F (enabled by the operating system)";
-    else if (missing == nullptr && !quorix::cpu::has_vaes())
-        missing = "VAES";
-#endif
-    if (missing != nullptr) {
+    if (const char *missing = first_missing(needs)) {
         std::fprintf(stderr, "%s: this processor lacks %s, which this build requires\n",
                      QUORIX_PROGRAM, missing);
         _exit(QUORIX_FAIL_STATUS);

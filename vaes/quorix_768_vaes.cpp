@@ -36,8 +36,9 @@ struct VaesPolicy {
     QUORIX_VAES_INLINE static void absorb(State &s, const uint8_t *block) {
         vaes::absorb(s, block);
     }
-    QUORIX_VAES_INLINE static void round(State &s, uint64_t key_low, int index) {
-        permutation_p_4x4_st(s, key_low, index);
+    template <RoundKey K>
+    QUORIX_VAES_INLINE static void round(State &s, int index) {
+        permutation_p_4x4_st<K>(s, index);
     }
     QUORIX_VAES_INLINE static void inject_length(State &s, uint64_t bits) {
         vaes::inject_length(s, bits);
@@ -50,5 +51,8 @@ struct VaesPolicy {
 // Flattened so that the rows stay in registers across the round loops and
 // the round keys become constants of each loop.
 QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
+
+QUORIX_DEFINE_IMPLEMENTATION(vaes, .needs = cpu::kAvx2 | cpu::kAvx512 | cpu::kVaes,
+                             .constant_time = true, .chosen_by_default = true, .preference = 40)
 
 }  // namespace quorix::vaes

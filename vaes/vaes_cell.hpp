@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/quorix_mode.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
 
@@ -204,14 +205,17 @@ constexpr KeyTable make_round_keys(uint64_t key_low) {
     return table;
 }
 
-alignas(64) inline constexpr KeyTable kRoundKeys0 = make_round_keys(0);
-alignas(64) inline constexpr KeyTable kRoundKeys3 = make_round_keys(3);
-alignas(64) inline constexpr KeyTable kRoundKeys4 = make_round_keys(4);
+alignas(64) inline constexpr KeyTable kRoundKeys0 = make_round_keys(kRoundKeyLow<RoundKey::block>);
+alignas(64) inline constexpr KeyTable kRoundKeys3 = make_round_keys(kRoundKeyLow<RoundKey::length>);
+alignas(64) inline constexpr KeyTable kRoundKeys4 = make_round_keys(kRoundKeyLow<RoundKey::final>);
 
-// The mode's round keys are 0, 3 and 4 (low word; high word 0).  Inlined
-// into the round loops with a constant key, this choice disappears.
-QUORIX_VAES_INLINE const RowKeys &round_keys(uint64_t key_low, int index) {
-    const KeyTable &table = key_low == 0 ? kRoundKeys0 : key_low == 3 ? kRoundKeys3 : kRoundKeys4;
+// One table per round key of the mode; any other key does not compile.
+template <RoundKey K>
+QUORIX_VAES_INLINE const RowKeys &round_keys(int index) {
+    static_assert(K == RoundKey::block || K == RoundKey::length || K == RoundKey::final);
+    const KeyTable &table = K == RoundKey::block    ? kRoundKeys0
+                            : K == RoundKey::length ? kRoundKeys3
+                                                    : kRoundKeys4;
     return table[static_cast<std::size_t>(index)];
 }
 
@@ -229,10 +233,10 @@ QUORIX_VAES_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
     for (int r = 0; r < 4; ++r) storeu(&cells->cell[4 * r], s.row[r]);
 }
 
-// One round of P under the key (key_low, 0) with round index `index`; only
-// the mode's keys 0, 3 and 4 are supported.
-QUORIX_VAES_INLINE void permutation_p_4x4_st(Rows &s, uint64_t key_low, int index) {
-    const RowKeys &keys = round_keys(key_low, index);
+// One round of P under the mode's round key K with round index `index`.
+template <RoundKey K>
+QUORIX_VAES_INLINE void permutation_p_4x4_st(Rows &s, int index) {
+    const RowKeys &keys = round_keys<K>(index);
     zvec a0 = aes_round(s.row[0], loadu(keys.words[0]));
     zvec a1 = aes_round(s.row[1], loadu(keys.words[1]));
     zvec a2 = aes_round(s.row[2], loadu(keys.words[2]));

@@ -154,9 +154,9 @@ struct Sm3Lanes {
 Sm3Lanes lanes_of_width(int count) {
     if (count == 1) return {1, nullptr};
 #if defined(__x86_64__)
-    if (count == quorix::kat::kSm3LanesAvx512 && quorix::cpu::has_avx512bw())
+    if (count == quorix::kat::kSm3LanesAvx512 && quorix::cpu::has(quorix::cpu::kAvx512))
         return {count, quorix::kat::sm3_one_block_avx512};
-    if (count == quorix::kat::kSm3LanesAvx2 && quorix::cpu::has_avx2())
+    if (count == quorix::kat::kSm3LanesAvx2 && quorix::cpu::has(quorix::cpu::kAvx2))
         return {count, quorix::kat::sm3_one_block_avx2};
 #endif
     return {0, nullptr};

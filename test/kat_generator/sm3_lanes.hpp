@@ -9,9 +9,9 @@
 
 namespace quorix::kat {
 
-// 16 lanes; needs cpu::has_avx512bw().
+// 16 lanes; needs cpu::has(cpu::kAvx512).
 inline constexpr int kSm3LanesAvx512 = 16;
-// 8 lanes; needs cpu::has_avx2().
+// 8 lanes; needs cpu::has(cpu::kAvx2).
 inline constexpr int kSm3LanesAvx2 = 8;
 
 // Compresses each of `lanes` padded 64-byte blocks (one after another in
