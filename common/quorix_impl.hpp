@@ -15,6 +15,18 @@
 
 namespace quorix {
 
+// One job for an implementation's lanes: a whole message (`cells` null:
+// hashed from the initial value, its digest written to `digest`), or
+// `blocks` whole blocks absorbed into the cells of a streaming state (`cells`
+// not null).
+struct LaneJob {
+    const uint8_t *data;
+    uint64_t bits;     // a whole message: its length in bits
+    uint64_t blocks;   // a streaming state: the whole blocks to absorb
+    state_4x4 *cells;  // a streaming state: its cells, advanced in place
+    uint8_t *digest;   // a whole message: where its 96 bytes go
+};
+
 struct Implementation {
     const char *name;        // for QUORIX768_IMPL, --impl and quorix768_init_named
     uint32_t needs;          // cpu::Feature bits its hash units need
@@ -29,6 +41,10 @@ struct Implementation {
     void (*absorb_blocks)(state_4x4 *cells, const uint8_t *data, uint64_t blocks);
     void (*finish)(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest);
+    // Several jobs through `lanes` messages side by side, or null (lanes 0)
+    // when the implementation runs one message at a time.
+    int lanes;
+    void (*run_lanes)(const LaneJob *jobs, std::size_t count);
 };
 
 }  // namespace quorix
@@ -50,7 +66,8 @@ struct Implementation {
 //   QUORIX_DEFINE_IMPLEMENTATION(aesni, .needs = cpu::kAesni | cpu::kAvx,
 //                                .constant_time = true, .chosen_by_default = true,
 //                                .preference = 30)
-// with the feature bits of common/cpu_features.hpp.  The entry is a constant,
+// (and, for an implementation with lanes, .lanes = N, .run_lanes = its
+// scheduler entry), with the feature bits of common/cpu_features.hpp.  The entry is a constant,
 // initialised before any code runs: the programs' start-up check reads it.
 #define QUORIX_DEFINE_IMPLEMENTATION(ns, ...)                                              \
     extern const ::quorix::Implementation kImplementation;                                 \
@@ -60,6 +77,8 @@ struct Implementation {
             bool constant_time = false;                                                    \
             bool chosen_by_default = false;                                                \
             int preference = 0;                                                            \
+            int lanes = 0;                                                                 \
+            void (*run_lanes)(const ::quorix::LaneJob *, std::size_t) = nullptr;           \
         };                                                                                 \
         constexpr Traits t{__VA_ARGS__};                                                   \
         static_assert(!t.chosen_by_default || t.constant_time,                             \
@@ -67,7 +86,7 @@ struct Implementation {
         return ::quorix::Implementation{                                                   \
             #ns,          t.needs,    t.constant_time, t.chosen_by_default,                \
             t.preference, quorix_768, crypt_hash_768,  absorb_blocks,                      \
-            finish};                                                                       \
+            finish,       t.lanes,    t.run_lanes};                                        \
     }();
 
 // The C entry points of one implementation; each implementation's entry unit

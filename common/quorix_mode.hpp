@@ -33,7 +33,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "common/quorix_impl.hpp"
 #include "quorix/crypt_hash.h"
 #include "quorix_tables.hpp"
 
@@ -125,41 +127,52 @@ inline void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks
     P::store(s, cells);
 }
 
-// The end of the message: the last block (or two), the length, the closing
-// rounds and the digest.  `tail` holds the `rest` remaining message bytes, 0
-// to 64, the last of them partial when bits is not a multiple of 8; nothing
-// past them is read.  The block is built in a copy: the message bytes, then
-// the single padding bit (into the partial byte, with its unused bits
+// The last block (or two) of a message, built in a copy: the message bytes,
+// then the single padding bit (into the partial byte, with its unused bits
 // cleared, or as 0x80 in the byte after a whole-byte message), then zeros.
-// When the message bytes fill the block, the pad opens the next one, or it
-// was already set inside the partial byte and the next block is all zero.
+// `tail` holds the `rest` remaining message bytes, 0 to 64, the last of them
+// partial when bits is not a multiple of 8; nothing past them is read.  When
+// the message bytes fill the block, the pad opens the next one, or it was
+// already set inside the partial byte and the next block is all zero.
+// Returns the number of blocks written, 1 or 2.  P supplies zero_word.
+template <class P>
+inline int last_blocks(const uint8_t *tail, std::size_t rest, uint64_t bits,
+                       uint8_t (&blocks)[2][kBlockBytes]) {
+    const unsigned r = static_cast<unsigned>(bits % 8);
+    const int count = rest == kBlockBytes ? 2 : 1;
+    for (int b = 0; b < count; ++b)
+        for (std::size_t k = 0; k < kBlockBytes / kWordBytes; ++k)
+            P::zero_word(blocks[b] + k * kWordBytes);
+    if (rest != 0) std::memcpy(blocks[0], tail, rest);
+    if (r != 0 && rest != 0) blocks[0][rest - 1] = pad_partial_byte(blocks[0][rest - 1], r);
+    if (r == 0) blocks[count - 1][rest % kBlockBytes] = 0x80;
+    return count;
+}
+
+// The digest: cells 0, 3, 6, 9, 13 and 15 of the final state.
+inline void write_digest(const state_4x4 *cells, uint8_t *digest) {
+    for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &cells->cell[kDigestCells[k]], 16);
+}
+
+// The end of the message: the last block (or two), the length, the closing
+// rounds and the digest.
 template <ModePolicy P>
 inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest) {
-    const unsigned r = static_cast<unsigned>(bits % 8);
-    alignas(64) uint8_t block[kBlockBytes];
-    for (std::size_t k = 0; k < kBlockBytes / kWordBytes; ++k) P::zero_word(block + k * kWordBytes);
-    if (rest != 0) std::memcpy(block, tail, rest);
-    if (r != 0 && rest != 0) block[rest - 1] = pad_partial_byte(block[rest - 1], r);
+    alignas(64) uint8_t blocks[2][kBlockBytes];
+    const int count = last_blocks<P>(tail, rest, bits, blocks);
 
     typename P::State s = P::load(cells);
-    if (rest == kBlockBytes) {
-        P::absorb(s, block);
+    for (int b = 0; b < count; ++b) {
+        P::absorb(s, blocks[b]);
         run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
-        for (std::size_t k = 0; k < kBlockBytes / kWordBytes; ++k)
-            P::zero_word(block + k * kWordBytes);
-        rest = 0;
     }
-    if (r == 0) block[rest] = 0x80;
-    P::absorb(s, block);
-    run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
-
     P::inject_length(s, bits);
     run_rounds<P, RoundKey::length>(s, kRoundsAfterLength);
     run_rounds<P, RoundKey::final>(s, kFinalRounds);
 
     P::store(s, cells);
-    for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &cells->cell[kDigestCells[k]], 16);
+    write_digest(cells, digest);
 }
 
 // The whole mode over ceil(bits / 8) message bytes, read in place.  The last
@@ -173,6 +186,182 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
     const MessageCut cut = cut_message(bits);
     absorb_blocks<P>(work, message, cut.whole_blocks);
     finish<P>(work, message + cut.whole_blocks * kBlockBytes, cut.tail_bytes, bits, digest);
+}
+
+// ---------------------------------------------------------------- Lanes
+// Several independent messages through one chain of instructions.  One
+// message is a serial chain of rounds whose latency leaves much of a wide
+// processor idle; a lane policy runs the rounds of L::kLanes messages side by
+// side, each lane with its own key and round index, and this scheduler feeds
+// the lanes: every lane goes through the same schedule as one message above
+// (the block loop, the last blocks from last_blocks(), the length, the
+// closing rounds), and a lane whose work ends takes the next job at once, so
+// lanes whose messages end at different block counts never wait for each
+// other.
+//
+// A lane policy L supplies, besides the single-message policy's zero_word:
+//
+//   static constexpr int kLanes;                        lanes side by side
+//   using State = ...;                                  the lanes' working state
+//   using RoundRef = ...;                               what one round of one lane reads
+//   static RoundRef first_round(RoundKey k);            round index 0 under key k (valid
+//                                                       for 15 rounds from there)
+//   static RoundRef next_round(RoundRef);               the round after it
+//   template <int l> static void load(State &, const state_4x4 *cells);
+//   template <int l> static void store(const State &, state_4x4 *cells);
+//   template <int l> static void absorb(State &, const uint8_t *block);
+//   template <int l> static void inject_length(State &, uint64_t bits);
+//   static void round(State &, const RoundRef (&)[kLanes]);   one round in every lane
+//
+// A lane that has no work left runs rounds on whatever it holds; nothing is
+// read from or written for it.  The jobs are LaneJob (common/quorix_impl.hpp).
+
+template <class L>
+concept LanePolicy = requires(typename L::State &s, const typename L::State &cs, state_4x4 *cells,
+                              const uint8_t *block, uint8_t *word, uint64_t bits,
+                              typename L::RoundRef ref,
+                              const typename L::RoundRef (&refs)[L::kLanes]) {
+    { L::kLanes } -> std::convertible_to<int>;
+    { L::first_round(RoundKey::block) } -> std::same_as<typename L::RoundRef>;
+    { L::next_round(ref) } -> std::same_as<typename L::RoundRef>;
+    L::template load<0>(s, cells);
+    L::template store<0>(cs, cells);
+    L::template absorb<0>(s, block);
+    L::template inject_length<0>(s, bits);
+    L::round(s, refs);
+    L::zero_word(word);
+};
+
+// Calls f.template operator()<l>() with the lane index as a constant, so that
+// the lanes' registers are never indexed at run time.
+template <int N, class F>
+inline void with_lane(int lane, F &&f) {
+    [&]<int... l>(std::integer_sequence<int, l...>) {
+        ((lane == l ? (f.template operator()<l>(), 0) : 0), ...);
+    }
+    (std::make_integer_sequence<int, N>{});
+}
+
+template <LanePolicy L>
+inline void run_lanes(const LaneJob *jobs, std::size_t count) {
+    constexpr int N = L::kLanes;
+    // Where a lane stands in its job's schedule.
+    enum class Stage { idle, blocks, last_blocks, length, closing, done };
+    struct Lane {
+        const LaneJob *job = nullptr;
+        Stage stage = Stage::idle;
+        const uint8_t *next = nullptr;  // the next whole block read in place
+        uint64_t whole_left = 0;
+        int last_count = 0, last_done = 0;
+        alignas(64) uint8_t last[2][kBlockBytes];
+    };
+    Lane lanes[N];
+    typename L::State s;
+    typename L::RoundRef refs[N];
+    int rounds_left[N];
+    std::size_t taken = 0;
+    alignas(64) state_4x4 cells;
+
+    // Starts lane l's next segment of rounds; takes the next job when its
+    // own is done.  Returns false when the lane stays idle.
+    auto advance = [&]<int l>() -> bool {
+        Lane &lane = lanes[l];
+        for (;;) {
+            switch (lane.stage) {
+                case Stage::idle:
+                    if (taken == count) return false;
+                    lane.job = &jobs[taken++];
+                    lane.next = lane.job->data;
+                    if (lane.job->cells != nullptr) {
+                        lane.whole_left = lane.job->blocks;
+                        L::template load<l>(s, lane.job->cells);
+                    } else {
+                        const MessageCut cut = cut_message(lane.job->bits);
+                        lane.whole_left = cut.whole_blocks;
+                        lane.last_count =
+                            last_blocks<L>(lane.job->data + cut.whole_blocks * kBlockBytes,
+                                           cut.tail_bytes, lane.job->bits, lane.last);
+                        lane.last_done = 0;
+                        std::memcpy(&cells, Quorix_IV, sizeof cells);
+                        L::template load<l>(s, &cells);
+                    }
+                    lane.stage = Stage::blocks;
+                    continue;
+                case Stage::blocks:
+                    if (lane.whole_left != 0) {
+                        L::template absorb<l>(s, lane.next);
+                        lane.next += kBlockBytes;
+                        --lane.whole_left;
+                        refs[l] = L::first_round(RoundKey::block);
+                        rounds_left[l] = kRoundsPerBlock;
+                        return true;
+                    }
+                    if (lane.job->cells != nullptr) {
+                        L::template store<l>(s, lane.job->cells);
+                        lane.stage = Stage::idle;
+                        continue;
+                    }
+                    lane.stage = Stage::last_blocks;
+                    continue;
+                case Stage::last_blocks:
+                    if (lane.last_done == lane.last_count) {
+                        lane.stage = Stage::length;
+                        continue;
+                    }
+                    L::template absorb<l>(s, lane.last[lane.last_done++]);
+                    refs[l] = L::first_round(RoundKey::block);
+                    rounds_left[l] = kRoundsPerBlock;
+                    return true;
+                case Stage::length:
+                    L::template inject_length<l>(s, lane.job->bits);
+                    refs[l] = L::first_round(RoundKey::length);
+                    rounds_left[l] = kRoundsAfterLength;
+                    lane.stage = Stage::closing;
+                    return true;
+                case Stage::closing:
+                    refs[l] = L::first_round(RoundKey::final);
+                    rounds_left[l] = kFinalRounds;
+                    lane.stage = Stage::done;
+                    return true;
+                case Stage::done:
+                    L::template store<l>(s, &cells);
+                    write_digest(&cells, lane.job->digest);
+                    lane.stage = Stage::idle;
+                    continue;
+            }
+        }
+    };
+
+    int active = 0;
+    for (int l = 0; l < N; ++l) {
+        rounds_left[l] = 0;
+        refs[l] = L::first_round(RoundKey::block);
+        with_lane<N>(l, [&]<int c>() { active += advance.template operator()<c>() ? 1 : 0; });
+    }
+    while (active != 0) {
+        // Every active lane runs until the first of them ends its segment.
+        // An idle lane reads the block key's rounds from index 0, which last
+        // for the longest segment.
+        int run = kRoundsAfterLength;
+        for (int l = 0; l < N; ++l) {
+            if (lanes[l].stage == Stage::idle)
+                refs[l] = L::first_round(RoundKey::block);
+            else if (rounds_left[l] < run)
+                run = rounds_left[l];
+        }
+        for (int i = 0; i < run; ++i) {
+            L::round(s, refs);
+            for (int l = 0; l < N; ++l) refs[l] = L::next_round(refs[l]);
+        }
+        active = 0;
+        for (int l = 0; l < N; ++l) {
+            if (lanes[l].stage == Stage::idle) continue;
+            rounds_left[l] -= run;
+            if (rounds_left[l] == 0)
+                with_lane<N>(l, [&]<int c>() { advance.template operator()<c>(); });
+            active += lanes[l].stage != Stage::idle ? 1 : 0;
+        }
+    }
 }
 
 // The state handling of implementations that work on the cells in memory.

@@ -83,31 +83,56 @@ void start(quorix768_state *s, int index) {
     s->private_implementation = static_cast<uint32_t>(index);
 }
 
-// Appends `length` bytes.  A full buffer is absorbed only when more bytes
-// follow, because the last block is always completed by finish (it may have
-// to carry the padding bit), so the buffer holds 0 to 64 bytes.
+// How an update of `length` bytes goes in.  A full buffer is absorbed only
+// when more bytes follow, because the last block is always completed by
+// finish (it may have to carry the padding bit), so the buffer holds 0 to 64
+// bytes: first `fill` bytes complete the buffer, which is then absorbed when
+// `buffer_block` is set; then `blocks` whole blocks are absorbed in place;
+// the last `rest` bytes wait in the buffer.
+struct AppendPlan {
+    std::size_t fill;
+    bool buffer_block;
+    uint64_t blocks;
+    std::size_t rest;
+};
+
+AppendPlan plan_append(const quorix768_state *s, std::size_t length) {
+    AppendPlan p{0, false, 0, 0};
+    if (s->private_buffered != 0) {
+        const std::size_t room = kBlockBytes - s->private_buffered;
+        p.fill = length < room ? length : room;
+        length -= p.fill;
+        if (length == 0) return p;
+        p.buffer_block = true;
+    }
+    if (length > kBlockBytes) p.blocks = (length - 1) / kBlockBytes;
+    p.rest = length - static_cast<std::size_t>(p.blocks) * kBlockBytes;
+    return p;
+}
+
+// The buffer's share of an update.
+void fill_buffer(quorix768_state *s, const uint8_t *data, const AppendPlan &p) {
+    std::memcpy(s->private_buffer + s->private_buffered, data, p.fill);
+    s->private_buffered += static_cast<uint32_t>(p.fill);
+}
+
+// What is left after the blocks.
+void keep_rest(quorix768_state *s, const uint8_t *data, const AppendPlan &p) {
+    if (p.buffer_block) s->private_buffered = 0;
+    std::memcpy(s->private_buffer + s->private_buffered, data + p.fill + p.blocks * kBlockBytes,
+                p.rest);
+    s->private_buffered += static_cast<uint32_t>(p.rest);
+}
+
+// Appends `length` bytes.
 void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
     if (length == 0) return;
     const Implementation &b = backend_of(s);
-    if (s->private_buffered != 0) {
-        const std::size_t room = kBlockBytes - s->private_buffered;
-        const std::size_t take = length < room ? length : room;
-        std::memcpy(s->private_buffer + s->private_buffered, data, take);
-        s->private_buffered += static_cast<uint32_t>(take);
-        data += take;
-        length -= take;
-        if (length == 0) return;
-        b.absorb_blocks(&s->private_cells, s->private_buffer, 1);
-        s->private_buffered = 0;
-    }
-    if (length > kBlockBytes) {
-        const std::size_t blocks = (length - 1) / kBlockBytes;
-        b.absorb_blocks(&s->private_cells, data, blocks);
-        data += blocks * kBlockBytes;
-        length -= blocks * kBlockBytes;
-    }
-    std::memcpy(s->private_buffer, data, length);
-    s->private_buffered = static_cast<uint32_t>(length);
+    const AppendPlan p = plan_append(s, length);
+    fill_buffer(s, data, p);
+    if (p.buffer_block) b.absorb_blocks(&s->private_cells, s->private_buffer, 1);
+    if (p.blocks != 0) b.absorb_blocks(&s->private_cells, data + p.fill, p.blocks);
+    keep_rest(s, data, p);
 }
 
 // The checks every update shares: a null pointer with a length, an update
@@ -116,6 +141,36 @@ bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
     if (s == nullptr || data == nullptr) return false;
     if (s->private_bits % 8 != 0) return false;
     return bits <= UINT64_MAX - s->private_bits;
+}
+
+// The longest message the copy-free one-shot calls take: the copying form
+// fails beyond it because its byte count plus its slack cannot be allocated.
+constexpr uint64_t kMaxOneShotBits = UINT64_MAX - 8;
+
+// Jobs handed to an implementation's lanes per run, from the stack.
+constexpr size_t kJobsPerRun = 64;
+
+// Absorbs, for each of the n states whose `job(k, job)` returns true, the
+// blocks that job names: states on an implementation with lanes go through
+// its lanes together, the others one by one.
+template <class MakeJob>
+void absorb_many(quorix768_state *const *states, size_t n, MakeJob &&make_job) {
+    LaneJob jobs[kJobsPerRun];
+    for (int i = 0; i < kCount; ++i) {
+        const Implementation &impl = *kAll[i];
+        size_t queued = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (&backend_of(states[k]) != &impl || !make_job(k, jobs[queued])) continue;
+            if (impl.lanes < 2)
+                impl.absorb_blocks(jobs[queued].cells, jobs[queued].data, jobs[queued].blocks);
+            else
+                ++queued;
+        }
+        if (queued == 1)
+            impl.absorb_blocks(jobs[0].cells, jobs[0].data, jobs[0].blocks);
+        else if (queued > 1)
+            impl.run_lanes(jobs, queued);
+    }
 }
 
 }  // namespace
@@ -158,7 +213,77 @@ QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96
     return 0;
 }
 
+QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
+                                   const uint64_t bits[],
+                                   unsigned char digests[][QUORIX768_DIGEST_BYTES]) {
+    if (count == 0) return 0;
+    if (messages == nullptr || bits == nullptr || digests == nullptr) return -1;
+    for (size_t i = 0; i < count; ++i)
+        if ((messages[i] == nullptr && bits[i] != 0) || bits[i] > kMaxOneShotBits) return -1;
+    const Implementation &impl = default_backend();
+    if (impl.lanes < 2 || count < 2) {
+        state_4x4 work;
+        for (size_t i = 0; i < count; ++i)
+            impl.quorix_768(static_cast<const uint8_t *>(messages[i]), bits[i], digests[i], &work);
+        return 0;
+    }
+    LaneJob jobs[kJobsPerRun];
+    for (size_t first = 0; first < count; first += kJobsPerRun) {
+        const size_t n = count - first < kJobsPerRun ? count - first : kJobsPerRun;
+        for (size_t k = 0; k < n; ++k)
+            jobs[k] = {static_cast<const uint8_t *>(messages[first + k]), bits[first + k], 0,
+                       nullptr, digests[first + k]};
+        impl.run_lanes(jobs, n);
+    }
+    return 0;
+}
+
+QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states[],
+                                     const void *const data[], size_t bytes) {
+    if (count == 0) return 0;
+    if (states == nullptr || data == nullptr) return -1;
+    if (bytes > UINT64_MAX / 8) return -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (states[i] == nullptr) return -1;
+        if (bytes != 0 && !may_append(states[i], data[i], static_cast<uint64_t>(bytes) * 8))
+            return -1;
+        for (size_t j = 0; j < i; ++j)
+            if (states[j] == states[i]) return -1;
+    }
+    if (bytes == 0) return 0;
+    for (size_t first = 0; first < count; first += kJobsPerRun) {
+        const size_t n = count - first < kJobsPerRun ? count - first : kJobsPerRun;
+        quorix768_state *const *s = states + first;
+        const uint8_t *const *d = reinterpret_cast<const uint8_t *const *>(data + first);
+        AppendPlan plans[kJobsPerRun];
+        for (size_t k = 0; k < n; ++k) {
+            plans[k] = plan_append(s[k], bytes);
+            fill_buffer(s[k], d[k], plans[k]);
+        }
+        // The completed buffers, then the whole blocks in place: a state's
+        // two parts go through separate runs, in order.
+        absorb_many(s, n, [&](size_t k, LaneJob &job) {
+            job = {s[k]->private_buffer, 0, 1, &s[k]->private_cells, nullptr};
+            return plans[k].buffer_block;
+        });
+        absorb_many(s, n, [&](size_t k, LaneJob &job) {
+            job = {d[k] + plans[k].fill, 0, plans[k].blocks, &s[k]->private_cells, nullptr};
+            return plans[k].blocks != 0;
+        });
+        for (size_t k = 0; k < n; ++k) {
+            keep_rest(s[k], d[k], plans[k]);
+            s[k]->private_bits += static_cast<uint64_t>(bytes) * 8;
+        }
+    }
+    return 0;
+}
+
 QUORIX_API const char *quorix768_implementation(void) { return default_backend().name; }
+
+QUORIX_API int quorix768_lanes(void) {
+    const int lanes = default_backend().lanes;
+    return lanes > 1 ? lanes : 1;
+}
 
 QUORIX_API int quorix768_supported(const char *name) { return find_supported(name) >= 0; }
 
@@ -167,9 +292,7 @@ QUORIX_API const char *quorix768_version(void) { return QUORIX768_VERSION_STRING
 // The one-shot calls read the caller's bytes in place and allocate nothing.
 // CryptHash itself is the package's shared dispatcher (crypt_hash_shim.cpp).
 QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsigned char *digest) {
-    // The copying form fails for these lengths because their byte count plus
-    // its slack cannot be allocated; without a copy the limit is explicit.
-    if (bitlen > UINT64_MAX - 8) return -1;
+    if (bitlen > kMaxOneShotBits) return -1;
     if (message == nullptr && bitlen != 0) {
         // A null message stands for bitlen zero bits: stream them from a
         // block of zeros instead of reading the caller's memory.

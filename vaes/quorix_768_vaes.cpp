@@ -26,6 +26,15 @@
 #include "common/quorix_mode.hpp"
 #include "vaes/vaes_cell.hpp"
 
+// How many messages the lanes run side by side.  Measured on an AMD EPYC
+// (Zen 5) with hash_many, ticks per byte against one message at a time: two
+// lanes 1.7-2.1x faster at 64 KiB and 1.6-1.7x at 32 bytes, three 2.0-2.6x
+// and 1.7-1.9x, four 2.2-2.6x and 2.2x.  The four lanes hold 16 of the 32
+// vector registers.
+#ifndef QUORIX_VAES_LANES
+#define QUORIX_VAES_LANES 4
+#endif
+
 namespace quorix::vaes {
 namespace {
 
@@ -46,13 +55,53 @@ struct VaesPolicy {
     QUORIX_VAES_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
 
+// kLanes messages side by side: their rounds are independent chains, which
+// fill the issue slots that one message's round latency leaves idle.
+template <int N>
+struct VaesLanes {
+    static constexpr int kLanes = N;
+    struct State {
+        Rows lane[N];
+    };
+    using RoundRef = const RowKeys *;
+    QUORIX_VAES_INLINE static RoundRef first_round(RoundKey k) { return key_table(k).data(); }
+    QUORIX_VAES_INLINE static RoundRef next_round(RoundRef r) { return r + 1; }
+    template <int l>
+    QUORIX_VAES_INLINE static void load(State &s, const state_4x4 *cells) {
+        s.lane[l] = load_rows(cells);
+    }
+    template <int l>
+    QUORIX_VAES_INLINE static void store(const State &s, state_4x4 *cells) {
+        store_rows(s.lane[l], cells);
+    }
+    template <int l>
+    QUORIX_VAES_INLINE static void absorb(State &s, const uint8_t *block) {
+        vaes::absorb(s.lane[l], block);
+    }
+    template <int l>
+    QUORIX_VAES_INLINE static void inject_length(State &s, uint64_t bits) {
+        vaes::inject_length(s.lane[l], bits);
+    }
+    QUORIX_VAES_INLINE static void round(State &s, const RoundRef (&refs)[N]) {
+        for (int l = 0; l < N; ++l) permute(s.lane[l], *refs[l]);
+    }
+    QUORIX_VAES_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+};
+
+constexpr int kLanes = QUORIX_VAES_LANES;
+
 }  // namespace
 
 // Flattened so that the rows stay in registers across the round loops and
 // the round keys become constants of each loop.
 QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
 
+[[gnu::flatten]] void run_lanes(const LaneJob *jobs, std::size_t count) {
+    ::quorix::run_lanes<VaesLanes<kLanes>>(jobs, count);
+}
+
 QUORIX_DEFINE_IMPLEMENTATION(vaes, .needs = cpu::kAvx2 | cpu::kAvx512 | cpu::kVaes,
-                             .constant_time = true, .chosen_by_default = true, .preference = 40)
+                             .constant_time = true, .chosen_by_default = true, .preference = 40,
+                             .lanes = kLanes, .run_lanes = run_lanes)
 
 }  // namespace quorix::vaes

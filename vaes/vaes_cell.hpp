@@ -209,6 +209,11 @@ alignas(64) inline constexpr KeyTable kRoundKeys0 = make_round_keys(kRoundKeyLow
 alignas(64) inline constexpr KeyTable kRoundKeys3 = make_round_keys(kRoundKeyLow<RoundKey::length>);
 alignas(64) inline constexpr KeyTable kRoundKeys4 = make_round_keys(kRoundKeyLow<RoundKey::final>);
 
+// The table of round key k, for lanes that each run their own key.
+QUORIX_VAES_INLINE const KeyTable &key_table(RoundKey k) {
+    return k == RoundKey::block ? kRoundKeys0 : k == RoundKey::length ? kRoundKeys3 : kRoundKeys4;
+}
+
 // One table per round key of the mode; any other key does not compile.
 template <RoundKey K>
 QUORIX_VAES_INLINE const RowKeys &round_keys(int index) {
@@ -233,10 +238,9 @@ QUORIX_VAES_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
     for (int r = 0; r < 4; ++r) storeu(&cells->cell[4 * r], s.row[r]);
 }
 
-// One round of P under the mode's round key K with round index `index`.
-template <RoundKey K>
-QUORIX_VAES_INLINE void permutation_p_4x4_st(Rows &s, int index) {
-    const RowKeys &keys = round_keys<K>(index);
+// One round of P under the AES keys `keys` (a round key with its round
+// index's folded constants).
+QUORIX_VAES_INLINE void permute(Rows &s, const RowKeys &keys) {
     zvec a0 = aes_round(s.row[0], loadu(keys.words[0]));
     zvec a1 = aes_round(s.row[1], loadu(keys.words[1]));
     zvec a2 = aes_round(s.row[2], loadu(keys.words[2]));
@@ -250,6 +254,12 @@ QUORIX_VAES_INLINE void permutation_p_4x4_st(Rows &s, int index) {
     s.row[1] = rotate_lanes<2>(a1);
     s.row[2] = rotate_lanes<1>(a2);
     s.row[3] = a3;
+}
+
+// One round of P under the mode's round key K with round index `index`.
+template <RoundKey K>
+QUORIX_VAES_INLINE void permutation_p_4x4_st(Rows &s, int index) {
+    permute(s, round_keys<K>(index));
 }
 
 // Block word k goes into cell 5k: lane k of row k.

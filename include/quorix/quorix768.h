@@ -102,6 +102,44 @@ QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint6
  */
 QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96]);
 
+/*
+ * Many messages at once.  Hashing is a serial chain of rounds per message,
+ * which leaves much of a wide processor idle; where the implementation in
+ * use has lanes (quorix768_lanes() > 1), these calls run several messages
+ * through one chain of instructions, and otherwise one after the other.
+ * The results are exactly those of the one-message calls.
+ *
+ * quorix768_hash_many: the digests of `count` independent messages, message
+ * i being the first bits[i] bits of messages[i] (as in CryptHash_768), into
+ * digests[i].  Returns 0, or -1 with no digest written when messages, bits or
+ * digests is null with count > 0, or any message is null with bits[i] > 0
+ * (unlike CryptHash, a null message is refused here), or longer than
+ * 2^64 - 9 bits.  count = 0 succeeds and does nothing.  A digest may overlap
+ * its own message (it is written once that message has been read), never
+ * another message: digests of earlier messages are written while later ones
+ * are still read.
+ */
+QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
+                                   const uint64_t bits[],
+                                   unsigned char digests[][QUORIX768_DIGEST_BYTES]);
+
+/*
+ * quorix768_update_many: appends `bytes` bytes of data[i] to states[i], for
+ * each of `count` states, with exactly the effect of calling
+ * quorix768_update(states[i], data[i], bytes) for each in turn.  The states
+ * may hold different amounts of buffered data and run different
+ * implementations.  Returns 0, or -1 with every state as it was when states
+ * or data is null with count > 0, a state is null or listed twice, or
+ * quorix768_update would refuse any of the updates.  count = 0 succeeds and
+ * does nothing.  No data[i] may overlap any of the states.
+ */
+QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states[],
+                                     const void *const data[], size_t bytes);
+
+/* How many messages the default implementation runs side by side in the
+ * calls above: 1 when it has no lanes. */
+QUORIX_API int quorix768_lanes(void);
+
 /* The name of the implementation that quorix768_init and the one-shot calls
  * use: the fastest one this processor and operating system support, or the
  * one named by the environment variable QUORIX768_IMPL when this processor
