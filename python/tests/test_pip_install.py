@@ -103,11 +103,15 @@ def test_pip_install_passes_the_module_tests(tmp_path):
          MODULE_TESTS], cwd=tmp_path)
 
 
-def test_built_wheel_installs_into_a_fresh_venv(tmp_path):
+# --wheel builds from the source tree; without it, build makes the source
+# distribution and then the wheel from that alone, which shows that the
+# distribution holds everything the CMake build reads.
+@pytest.mark.parametrize("options", [["--wheel"], []], ids=["from_tree", "from_sdist"])
+def test_built_wheel_installs_into_a_fresh_venv(tmp_path, options):
     for module in ("build", "setuptools", "wheel"):
         pytest.importorskip(module)
     before = setuptools_leftovers()
-    run([sys.executable, "-m", "build", "--wheel", "--no-isolation", "--outdir", tmp_path / "dist",
+    run([sys.executable, "-m", "build", *options, "--no-isolation", "--outdir", tmp_path / "dist",
          SOURCE_DIR], cwd=tmp_path)
     assert setuptools_leftovers() == before
 
