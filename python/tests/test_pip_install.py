@@ -57,7 +57,7 @@ def setuptools_leftovers():
     """What setuptools writes into the source tree when left to itself."""
     found = set()
     for pattern in ("*.egg-info", "python/*.egg-info", "build/lib*", "build/temp.*",
-                    "build/bdist.*", "dist", "python/quorix/_quorix*"):
+                    "build/bdist.*", "dist", "python/quorix/_quorix*.so"):
         found.update(str(p.relative_to(SOURCE_DIR)) for p in SOURCE_DIR.glob(pattern))
     return found
 
