@@ -24,6 +24,8 @@ packages=(
     libclang-rt-14-dev                       # libFuzzer and the sanitizers' runtime for clang
     python3-dev pybind11-dev python3-pytest  # the Python module and its tests
     python3-dask python3-distributed         # the Dask example's test
+    python3-venv python3-setuptools          # pip install . and the wheel, in
+    python3-wheel python3-build              #   virtual environments, offline
 )
 
 missing=()
