@@ -108,22 +108,19 @@ CheckLineKind parse_after_tag(const char *s, std::size_t n, bool escaped, CheckL
                                                       : CheckLineKind::malformed;
 }
 
-// The decimal N of the bits tag, 0 to 2^64 - 1; `used` gets its digits.
-bool parse_bits(const char *s, std::size_t n, uint64_t &bits, std::size_t &used) {
+}  // namespace
+
+std::size_t parse_decimal(std::string_view text, uint64_t max, uint64_t &value) {
     uint64_t v = 0;
     std::size_t i = 0;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-        const unsigned d = static_cast<unsigned>(s[i] - '0');
-        if (v > (UINT64_MAX - d) / 10) return false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const unsigned d = static_cast<unsigned>(text[i] - '0');
+        if (v > (max - d) / 10) return 0;
         v = v * 10 + d;
     }
-    if (i == 0) return false;
-    bits = v;
-    used = i;
-    return true;
+    if (i != 0) value = v;
+    return i;
 }
-
-}  // namespace
 
 void append_checksum_line(std::string &out, const unsigned char digest[QUORIX768_DIGEST_BYTES],
                           std::string_view name, LineForm form, bool zero, uint64_t bits) {
@@ -179,8 +176,8 @@ CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out
     const std::string_view head(s, n);
     if (head.substr(0, kBitsTag.size()) == kBitsTag) {
         const std::size_t j = kBitsTag.size();
-        std::size_t digits;
-        if (!parse_bits(s + j, n - j, out->bits, digits)) return CheckLineKind::malformed;
+        const std::size_t digits = parse_decimal(head.substr(j), UINT64_MAX, out->bits);
+        if (digits == 0) return CheckLineKind::malformed;
         out->form = LineForm::bits;
         return parse_after_tag(s + j + digits, n - j - digits, escaped, out);
     }

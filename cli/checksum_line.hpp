@@ -42,6 +42,12 @@ void append_checksum_line(std::string &out, const unsigned char digest[QUORIX768
 // backslash): that is the character that would break the output into lines.
 void append_check_result(std::string &out, std::string_view name, std::string_view verdict);
 
+// Reads the decimal number at the start of `text`, digits only, up to `max`:
+// the N of the bits tag and the numbers of the command line.  Returns the
+// number of digits read, or 0 when there is none or the number is over `max`
+// (`value` is then unchanged).
+std::size_t parse_decimal(std::string_view text, uint64_t max, uint64_t &value);
+
 // What one line of a check file holds.
 enum class CheckLineKind {
     entry,      // a checksum and a file name

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "cli/checksum_line.hpp"
 #include "cli/quote.hpp"
 #include "quorix/quorix768.h"
 
@@ -21,21 +22,21 @@ enum class Mode { any, computing, checking };
 
 // The value getopt_long returns: the short letter, or one past a byte.
 enum Key : int {
-    kBinary = 'b',
-    kCheck = 'c',
-    kText = 't',
-    kWarn = 'w',
-    kZero = 'z',
-    kJobs = 'j',
-    kTag = 256,
-    kIgnoreMissing,
-    kQuiet,
-    kStatus,
-    kStrict,
-    kBits,
-    kImpl,
-    kHelp,
-    kVersion,
+    kBinaryOption = 'b',
+    kCheckOption = 'c',
+    kTextOption = 't',
+    kWarnOption = 'w',
+    kZeroOption = 'z',
+    kJobsOption = 'j',
+    kTagOption = 256,
+    kIgnoreMissingOption,
+    kQuietOption,
+    kStatusOption,
+    kStrictOption,
+    kBitsOption,
+    kImplOption,
+    kHelpOption,
+    kVersionOption,
 };
 
 struct OptionRow {
@@ -58,30 +59,32 @@ constexpr char kOnlyChecking[] = "option is meaningful only when verifying check
 // Every option.  The rows are checked in this order, which is the order in
 // which sha512sum checks its own: the first conflict found is the one shown.
 constexpr OptionRow kOptions[] = {
-    {"zero", kZero, false, &Options::zero, Mode::computing,
+    {"zero", kZeroOption, false, &Options::zero, Mode::computing,
      "the --zero option is not supported when verifying checksums", nullptr, nullptr},
-    {"tag", kTag, false, &Options::tag, Mode::computing,
+    {"tag", kTagOption, false, &Options::tag, Mode::computing,
      "the --tag option is meaningless when verifying checksums", &Options::text,
      "--tag does not support --text mode"},
-    {"binary", kBinary, false, &Options::binary, Mode::computing,
+    {"binary", kBinaryOption, false, &Options::binary, Mode::computing,
      "the --binary and --text options are meaningless when verifying checksums", nullptr, nullptr},
-    {"text", kText, false, &Options::text, Mode::computing,
+    {"text", kTextOption, false, &Options::text, Mode::computing,
      "the --binary and --text options are meaningless when verifying checksums", nullptr, nullptr},
-    {"bits", kBits, true, &Options::bits, Mode::computing,
+    {"bits", kBitsOption, true, &Options::bits, Mode::computing,
      "the --bits option is meaningless when verifying checksums", &Options::text,
      "--bits does not support --text mode"},
-    {"ignore-missing", kIgnoreMissing, false, &Options::ignore_missing, Mode::checking,
+    {"ignore-missing", kIgnoreMissingOption, false, &Options::ignore_missing, Mode::checking,
      kOnlyChecking, nullptr, nullptr},
-    {"status", kStatus, false, &Options::status_only, Mode::checking, kOnlyChecking, nullptr,
+    {"status", kStatusOption, false, &Options::status_only, Mode::checking, kOnlyChecking, nullptr,
      nullptr},
-    {"warn", kWarn, false, &Options::warn, Mode::checking, kOnlyChecking, nullptr, nullptr},
-    {"quiet", kQuiet, false, &Options::quiet, Mode::checking, kOnlyChecking, nullptr, nullptr},
-    {"strict", kStrict, false, &Options::strict, Mode::checking, kOnlyChecking, nullptr, nullptr},
-    {"check", kCheck, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
-    {"jobs", kJobs, true, nullptr, Mode::any, nullptr, nullptr, nullptr},
-    {"impl", kImpl, true, nullptr, Mode::any, nullptr, nullptr, nullptr},
-    {"help", kHelp, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
-    {"version", kVersion, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
+    {"warn", kWarnOption, false, &Options::warn, Mode::checking, kOnlyChecking, nullptr, nullptr},
+    {"quiet", kQuietOption, false, &Options::quiet, Mode::checking, kOnlyChecking, nullptr,
+     nullptr},
+    {"strict", kStrictOption, false, &Options::strict, Mode::checking, kOnlyChecking, nullptr,
+     nullptr},
+    {"check", kCheckOption, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
+    {"jobs", kJobsOption, true, nullptr, Mode::any, nullptr, nullptr, nullptr},
+    {"impl", kImplOption, true, nullptr, Mode::any, nullptr, nullptr, nullptr},
+    {"help", kHelpOption, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
+    {"version", kVersionOption, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
 };
 
 // The first conflict among the options in effect, or nullptr.  Options used
@@ -175,18 +178,10 @@ unsigned processor_count() {
     return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-// A decimal number from 0 to `max`, digits only.
+// A whole argument that is a decimal number from 0 to `max`.
 bool parse_count(const char *text, uint64_t max, uint64_t &value) {
-    if (*text == '\0') return false;
-    uint64_t v = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        const unsigned d = static_cast<unsigned>(*p - '0');
-        if (v > (max - d) / 10) return false;
-        v = v * 10 + d;
-    }
-    value = v;
-    return true;
+    const std::string_view t(text);
+    return !t.empty() && parse_decimal(t, max, value) == t.size();
 }
 
 }  // namespace
@@ -213,53 +208,53 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
            -1) {
         uint64_t value;
         switch (c) {
-            case kBinary:
-            case kText:
-                opt.binary = c == kBinary;
-                opt.text = c == kText;
+            case kBinaryOption:
+            case kTextOption:
+                opt.binary = c == kBinaryOption;
+                opt.text = c == kTextOption;
                 break;
-            case kCheck:
+            case kCheckOption:
                 opt.check = true;
                 break;
-            case kZero:
+            case kZeroOption:
                 opt.zero = true;
                 break;
-            case kTag:
+            case kTagOption:
                 opt.tag = true;
                 break;
-            case kIgnoreMissing:
+            case kIgnoreMissingOption:
                 opt.ignore_missing = true;
                 break;
-            case kStrict:
+            case kStrictOption:
                 opt.strict = true;
                 break;
-            case kStatus:
-            case kWarn:
-            case kQuiet:
-                opt.status_only = c == kStatus;
-                opt.warn = c == kWarn;
-                opt.quiet = c == kQuiet;
+            case kStatusOption:
+            case kWarnOption:
+            case kQuietOption:
+                opt.status_only = c == kStatusOption;
+                opt.warn = c == kWarnOption;
+                opt.quiet = c == kQuietOption;
                 break;
-            case kJobs:
+            case kJobsOption:
                 if (!parse_count(optarg, 1024, value) || value == 0)
                     return out.usage_error("invalid number of jobs: " + quote_argument(optarg) +
                                            " (1 to 1024)");
                 opt.jobs = static_cast<unsigned>(value);
                 break;
-            case kBits:
+            case kBitsOption:
                 if (!parse_count(optarg, UINT64_MAX, value))
                     return out.usage_error("invalid number of bits: " + quote_argument(optarg));
                 opt.bits = true;
                 opt.hash.limit_bits = true;
                 opt.hash.bits = value;
                 break;
-            case kImpl:
+            case kImplOption:
                 opt.hash.implementation = optarg;
                 break;
-            case kHelp:
+            case kHelpOption:
                 print_help(out);
                 return out.close() ? 0 : out.write_error();
-            case kVersion:
+            case kVersionOption:
                 print_version(out);
                 return out.close() ? 0 : out.write_error();
             default:
