@@ -20,7 +20,8 @@ namespace {
 // error with the option's own message.
 enum class Mode { any, computing, checking };
 
-// The value getopt_long returns: the short letter, or one past a byte.
+// The value getopt_long returns: the short letter, or for a long-only option
+// a value above any letter.
 enum Key : int {
     kBinaryOption = 'b',
     kCheckOption = 'c',
@@ -87,7 +88,7 @@ constexpr OptionRow kOptions[] = {
     {"version", kVersionOption, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
 };
 
-// The first conflict among the options in effect, or nullptr.  Options used
+// The first conflict among the options in effect, or "".  Options used
 // in the wrong mode come first, then options that exclude each other, as
 // sha512sum orders its checks.
 std::string first_conflict(const Options &opt) {
