@@ -95,20 +95,44 @@ bool parse_tag_rest(const char *s, std::size_t n, bool escaped, CheckLine *out) 
     ++i;
     while (i < n && is_blank(s[i])) ++i;
     if (n - i != kHexDigits || !parse_hex(s + i, out->digest)) return false;
-    if (!take_name(s, close, escaped, out->name)) return false;
-    out->tag_form = true;
-    out->binary = false;
-    return true;
+    return take_name(s, close, escaped, out->name);
+}
+
+// "(name) = hex" after a tag: one blank may come before the '('.
+CheckLineKind parse_after_tag(const char *s, std::size_t n, bool escaped, CheckLine *out) {
+    std::size_t j = 0;
+    if (j < n && s[j] == ' ') ++j;
+    if (j == n || s[j] != '(') return CheckLineKind::malformed;
+    ++j;
+    return parse_tag_rest(s + j, n - j, escaped, out) ? CheckLineKind::entry
+                                                      : CheckLineKind::malformed;
 }
 
 }  // namespace
 
+std::size_t parse_decimal(std::string_view text, uint64_t max, uint64_t &value) {
+    uint64_t v = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const unsigned d = static_cast<unsigned>(text[i] - '0');
+        if (v > (max - d) / 10) return 0;
+        v = v * 10 + d;
+    }
+    if (i != 0) value = v;
+    return i;
+}
+
 void append_checksum_line(std::string &out, const unsigned char digest[QUORIX768_DIGEST_BYTES],
-                          std::string_view name, LineForm form, bool zero) {
+                          std::string_view name, LineForm form, bool zero, uint64_t bits) {
     const bool escape = !zero && name.find_first_of("\\\n\r") != std::string_view::npos;
+    const bool tagged = form == LineForm::tag || form == LineForm::bits;
     if (escape) out += '\\';
     if (form == LineForm::tag) {
         out += kTag;
+        out += " (";
+    } else if (form == LineForm::bits) {
+        out += kBitsTag;
+        out += std::to_string(bits);
         out += " (";
     } else {
         append_hex(out, digest);
@@ -118,7 +142,7 @@ void append_checksum_line(std::string &out, const unsigned char digest[QUORIX768
         append_escaped(out, name);
     else
         out += name;
-    if (form == LineForm::tag) {
+    if (tagged) {
         out += ") = ";
         append_hex(out, digest);
     }
@@ -149,13 +173,18 @@ CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out
     const char *s = line + i;
     const std::size_t n = len - i;
 
-    if (n >= kTag.size() && std::string_view(s, kTag.size()) == kTag) {
-        std::size_t j = kTag.size();
-        if (j < n && s[j] == ' ') ++j;
-        if (j == n || s[j] != '(') return CheckLineKind::malformed;
-        ++j;
-        return parse_tag_rest(s + j, n - j, escaped, out) ? CheckLineKind::entry
-                                                          : CheckLineKind::malformed;
+    const std::string_view head(s, n);
+    if (head.substr(0, kBitsTag.size()) == kBitsTag) {
+        const std::size_t j = kBitsTag.size();
+        const std::size_t digits = parse_decimal(head.substr(j), UINT64_MAX, out->bits);
+        if (digits == 0) return CheckLineKind::malformed;
+        out->form = LineForm::bits;
+        return parse_after_tag(s + j + digits, n - j - digits, escaped, out);
+    }
+    if (head.substr(0, kTag.size()) == kTag) {
+        out->form = LineForm::tag;
+        out->bits = 0;
+        return parse_after_tag(s + kTag.size(), n - kTag.size(), escaped, out);
     }
 
     // "hex", one blank, the marker ' ' or '*', and a name of one byte or more.
@@ -165,8 +194,8 @@ CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out
     if (!parse_hex(s, out->digest)) return CheckLineKind::malformed;
     if (!take_name(s + kHexDigits + 2, n - kHexDigits - 2, escaped, out->name))
         return CheckLineKind::malformed;
-    out->tag_form = false;
-    out->binary = marker == '*';
+    out->form = marker == '*' ? LineForm::binary : LineForm::text;
+    out->bits = 0;
     return CheckLineKind::entry;
 }
 

@@ -1,12 +1,14 @@
-// Hashing one input of quorix768sum: a named file or standard input.  A
-// regular file is mapped a bounded window at a time; anything else (pipe,
-// FIFO, device, standard input) is read in large pieces through one reusable
-// buffer.  Either way memory stays the same whatever the size of the input.
+// Hashing one input of quorix768sum: a named file or standard input.  Every
+// input, regular file or not, is read to its end in large pieces through one
+// reusable buffer, as sha512sum reads: the digest is always that of the bytes
+// actually read, whatever happens to the file's size meanwhile, and memory
+// stays the same whatever the size of the input.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +43,6 @@ struct HashResult {
         ok,
         failed,     // `error` holds the errno of the open or read
         too_short,  // the input ended before `bits` bits
-        shrank,     // the file got shorter while it was hashed
         stopped,    // the run is being abandoned
     };
     Status status = Status::stopped;
@@ -49,9 +50,13 @@ struct HashResult {
     unsigned char digest[QUORIX768_DIGEST_BYTES];
 };
 
+// Called after each read with the number of bytes read so far.  It lets a
+// test change the file between two reads, at a point it chooses.
+using AfterRead = std::function<void(uint64_t bytes_so_far)>;
+
 // Hashes `path` ("-" is standard input, which is read but not closed).
 // `stop` is polled between reads so an abandoned run ends quickly.
 HashResult hash_input(const std::string &path, const HashSettings &settings, ReadBuffer &buffer,
-                      const std::atomic<bool> &stop);
+                      const std::atomic<bool> &stop, const AfterRead &after_read = nullptr);
 
 }  // namespace quorix::cli

@@ -1,12 +1,14 @@
 // quorix768sum: the check-line parser and the line writer it must read back,
-// the quoting of names in messages, and the digests the program prints
-// (known answers through --bits, the bit order of a partial byte, every
-// implementation on an input longer than one read).  The behaviours a user
-// sees (messages, statuses, check files) are in cli_tests.sh.
+// the quoting of names in messages, the reading of a file whose size changes
+// while it is hashed, and the digests the program prints (known answers
+// through --bits, the bit order of a partial byte, every implementation on an
+// input longer than one read).  The behaviours a user sees (messages,
+// statuses, check files) are in cli_tests.sh.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "cli/checksum_line.hpp"
+#include "cli/hash_input.hpp"
 #include "cli/quote.hpp"
 #include "quorix/quorix768.h"
 #include "tests/test_support.hpp"
@@ -50,8 +53,8 @@ struct ParseCase {
     std::string line;
     CheckLineKind kind;
     std::string name = {};  // for entries
-    bool tag = false;
-    bool binary = false;
+    cli::LineForm form = cli::LineForm::text;
+    uint64_t bits = 0;
 };
 
 class ParseCheckLine : public ::testing::TestWithParam<ParseCase> {};
@@ -62,16 +65,18 @@ TEST_P(ParseCheckLine, KindNameAndForm) {
     ASSERT_EQ(parse(c.line, &out), c.kind) << c.what;
     if (c.kind != CheckLineKind::entry) return;
     EXPECT_EQ(out.name, c.name) << c.what;
-    EXPECT_EQ(out.tag_form, c.tag) << c.what;
-    EXPECT_EQ(out.binary, c.binary) << c.what;
+    EXPECT_EQ(out.form, c.form) << c.what;
+    EXPECT_EQ(out.bits, c.bits) << c.what;
     EXPECT_EQ(to_hex(out.digest, 96), kAbc) << c.what;
 }
 
 using K = CheckLineKind;
+constexpr LineForm kText = LineForm::text, kBinary = LineForm::binary, kTag = LineForm::tag,
+                   kBits = LineForm::bits;
 const std::string H = kAbc;
 const ParseCase kParseCases[] = {
     {"text form", H + "  a b", K::entry, "a b"},
-    {"binary form", H + " *a b", K::entry, "a b", false, true},
+    {"binary form", H + " *a b", K::entry, "a b", kBinary},
     {"tab before the marker", H + "\t a", K::entry, "a"},
     {"blanks before the line", " \t " + H + "  a", K::entry, "a"},
     {"upper-case hex", upper(H) + "  a", K::entry, "a"},
@@ -80,12 +85,28 @@ const ParseCase kParseCases[] = {
     {"blanks in the name are kept", H + "   a ", K::entry, " a "},
     {"unescaped backslash taken as it is", H + "  a\\nb", K::entry, "a\\nb"},
     {"escaped name", "\\" + H + "  a\\\\b\\nc\\rd", K::entry, "a\\b\nc\rd"},
-    {"escaped tag", "\\QUORIX768 (a\\nb) = " + H, K::entry, "a\nb", true},
-    {"tag form", "QUORIX768 (a b) = " + H, K::entry, "a b", true},
-    {"tag, no blanks", "QUORIX768(a)=" + H, K::entry, "a", true},
-    {"tag, blanks around =", "QUORIX768 (a) \t= \t" + H, K::entry, "a", true},
-    {"tag, parentheses in the name", "QUORIX768 (a (1)) = " + H, K::entry, "a (1)", true},
-    {"tag, CRLF", "QUORIX768 (a) = " + H + "\r", K::entry, "a", true},
+    {"escaped tag", "\\QUORIX768 (a\\nb) = " + H, K::entry, "a\nb", kTag},
+    {"tag form", "QUORIX768 (a b) = " + H, K::entry, "a b", kTag},
+    {"tag, no blanks", "QUORIX768(a)=" + H, K::entry, "a", kTag},
+    {"tag, blanks around =", "QUORIX768 (a) \t= \t" + H, K::entry, "a", kTag},
+    {"tag, parentheses in the name", "QUORIX768 (a (1)) = " + H, K::entry, "a (1)", kTag},
+    {"tag, CRLF", "QUORIX768 (a) = " + H + "\r", K::entry, "a", kTag},
+    {"bits tag", "QUORIX768-BITS=3 (a b) = " + H, K::entry, "a b", kBits, 3},
+    {"bits tag, N = 0", "QUORIX768-BITS=0 (a) = " + H, K::entry, "a", kBits, 0},
+    {"bits tag, N = 2^64 - 1", "QUORIX768-BITS=18446744073709551615 (a) = " + H, K::entry, "a",
+     kBits, UINT64_MAX},
+    {"bits tag, no blanks", "QUORIX768-BITS=12(a)=" + H, K::entry, "a", kBits, 12},
+    {"bits tag, escaped", "\\QUORIX768-BITS=9 (a\\nb) = " + H, K::entry, "a\nb", kBits, 9},
+    {"bits tag, CRLF", "QUORIX768-BITS=9 (a) = " + H + "\r", K::entry, "a", kBits, 9},
+    {"bits tag, N = 2^64", "QUORIX768-BITS=18446744073709551616 (a) = " + H, K::malformed},
+    {"bits tag without N", "QUORIX768-BITS= (a) = " + H, K::malformed},
+    {"bits tag, N negative", "QUORIX768-BITS=-1 (a) = " + H, K::malformed},
+    {"bits tag, N in hex", "QUORIX768-BITS=0x3 (a) = " + H, K::malformed},
+    {"bits tag, blank before N", "QUORIX768-BITS= 3 (a) = " + H, K::malformed},
+    {"bits tag, two blanks after N", "QUORIX768-BITS=3  (a) = " + H, K::malformed},
+    {"bits tag, lower case", "quorix768-bits=3 (a) = " + H, K::malformed},
+    {"a length suffix is no bits tag", "QUORIX768-3 (a) = " + H, K::malformed},
+    {"bits tag alone", "QUORIX768-BITS=3", K::malformed},
     {"empty line", "", K::skip},
     {"carriage return alone", "\r", K::skip},
     {"comment", "# " + H + "  a", K::skip},
@@ -141,17 +162,18 @@ TEST(ChecksumLine, WrittenLinesReadBack) {
         "-",
     };
     for (const std::string &name : names) {
-        for (LineForm form : {LineForm::text, LineForm::binary, LineForm::tag}) {
+        for (LineForm form : {kText, kBinary, kTag, kBits}) {
+            const uint64_t bits = form == kBits ? 12345678901234567890u : 0;
             std::string line;
-            cli::append_checksum_line(line, digest.data(), name, form, false);
+            cli::append_checksum_line(line, digest.data(), name, form, false, bits);
             ASSERT_EQ(line.back(), '\n');
             line.pop_back();
             EXPECT_EQ(line.find('\n'), std::string::npos) << "one line per name";
             CheckLine out;
             ASSERT_EQ(parse(line, &out), K::entry) << line;
             EXPECT_EQ(out.name, name) << line;
-            EXPECT_EQ(out.tag_form, form == LineForm::tag);
-            EXPECT_EQ(out.binary, form == LineForm::binary);
+            EXPECT_EQ(out.form, form) << line;
+            EXPECT_EQ(out.bits, bits) << line;
             EXPECT_EQ(to_hex(out.digest, 96), kAbc);
         }
     }
@@ -163,19 +185,24 @@ TEST(ChecksumLine, ExactTextOfEachForm) {
         LineForm form;
         bool zero;
         std::string name, expected;
+        uint64_t bits = 0;
     } cases[] = {
-        {LineForm::text, false, "f", kAbc + "  f\n"},
-        {LineForm::binary, false, "f", kAbc + " *f\n"},
-        {LineForm::tag, false, "f", "QUORIX768 (f) = " + kAbc + "\n"},
-        {LineForm::text, false, "a\\b\nc\rd", "\\" + kAbc + "  a\\\\b\\nc\\rd\n"},
-        {LineForm::tag, false, "a\nb", "\\QUORIX768 (a\\nb) = " + kAbc + "\n"},
+        {kText, false, "f", kAbc + "  f\n"},
+        {kBinary, false, "f", kAbc + " *f\n"},
+        {kTag, false, "f", "QUORIX768 (f) = " + kAbc + "\n"},
+        {kBits, false, "f", "QUORIX768-BITS=3 (f) = " + kAbc + "\n", 3},
+        {kBits, false, "f", "QUORIX768-BITS=0 (f) = " + kAbc + "\n", 0},
+        {kText, false, "a\\b\nc\rd", "\\" + kAbc + "  a\\\\b\\nc\\rd\n"},
+        {kTag, false, "a\nb", "\\QUORIX768 (a\\nb) = " + kAbc + "\n"},
+        {kBits, false, "a\nb", "\\QUORIX768-BITS=8 (a\\nb) = " + kAbc + "\n", 8},
         // -z: NUL-ended, never escaped.
-        {LineForm::text, true, "a\\b\nc", kAbc + "  a\\b\nc" + std::string(1, '\0')},
-        {LineForm::tag, true, "a\n", "QUORIX768 (a\n) = " + kAbc + std::string(1, '\0')},
+        {kText, true, "a\\b\nc", kAbc + "  a\\b\nc" + std::string(1, '\0')},
+        {kTag, true, "a\n", "QUORIX768 (a\n) = " + kAbc + std::string(1, '\0')},
+        {kBits, true, "a\n", "QUORIX768-BITS=1 (a\n) = " + kAbc + std::string(1, '\0'), 1},
     };
     for (const auto &c : cases) {
         std::string line;
-        cli::append_checksum_line(line, d.data(), c.name, c.form, c.zero);
+        cli::append_checksum_line(line, d.data(), c.name, c.form, c.zero, c.bits);
         EXPECT_EQ(line, c.expected);
     }
 }
@@ -195,13 +222,14 @@ TEST(ChecksumLine, CheckResultsEscapeOnlyNamesWithALineFeed) {
 TEST(ChecksumLine, DamagedLinesAreHandled) {
     const Bytes d = from_hex(kAbc);
     std::vector<std::string> seeds;
-    for (LineForm form : {LineForm::text, LineForm::binary, LineForm::tag}) {
+    for (LineForm form : {kText, kBinary, kTag, kBits}) {
         std::string line;
-        cli::append_checksum_line(line, d.data(), "n\\a\nme)", form, false);
+        cli::append_checksum_line(line, d.data(), "n\\a\nme)", form, false, 1234);
         line.pop_back();
         seeds.push_back(line);
     }
-    const char interesting[] = {'\0', '\\', '\r', '\n', ' ', '\t', '*', '(', ')', '=', 'n', 'Q'};
+    const char interesting[] = {'\0', '\\', '\r', '\n', ' ', '\t', '*', '(',
+                                ')',  '=',  'n',  'Q',  '-', '9',  'B'};
     uint64_t x = 88172645463325252ull;
     auto next = [&x] { return x ^= x << 13, x ^= x >> 7, x ^= x << 17; };
     int entries = 0;
@@ -299,7 +327,7 @@ protected:
         return path;
     }
     // Runs the program with `args` (already shell-quoted) and returns the
-    // first field of its output, the digest.
+    // digest on its first line: the first field, or the last of a tagged line.
     std::string digest_of(const std::string &args, int expected_status = 0) {
         const std::string cmd = std::string("'") + QUORIX768SUM + "' " + args;
         FILE *p = popen(cmd.c_str(), "r");
@@ -312,6 +340,8 @@ protected:
         const int status = pclose(p);
         EXPECT_TRUE(WIFEXITED(status)) << cmd;
         EXPECT_EQ(WEXITSTATUS(status), expected_status) << cmd;
+        out = out.substr(0, out.find('\n'));
+        if (out.rfind("QUORIX768", 0) == 0) return out.substr(out.rfind(' ') + 1);
         return out.substr(0, out.find(' '));
     }
     std::string dir_;
@@ -347,9 +377,8 @@ TEST_F(Program, PartialByteIsTakenFromTheTop) {
     EXPECT_EQ(digest_of("--bits=3 < " + write_file("a0", {0xa0})), expected) << "standard input";
 }
 
-// An input of several windows or reads (a named file is mapped, standard
-// input is read), with an odd length, in every implementation the processor
-// can run, and partly through --bits.
+// An input of many reads, with an odd length, named and as standard input, in
+// every implementation the processor can run, and partly through --bits.
 TEST_F(Program, EveryImplementationAgreesOnALongInput) {
     const Bytes msg = random_bytes((3 << 20) + 12345, 7);
     const std::string path = write_file("long", msg);
@@ -363,12 +392,66 @@ TEST_F(Program, EveryImplementationAgreesOnALongInput) {
         if (!quorix768_supported(impl)) continue;
         ++ran;
         const std::string opt = std::string("--impl ") + impl + " ";
-        EXPECT_EQ(digest_of(opt + path), to_hex(d, 96)) << impl << ", mapped";
-        EXPECT_EQ(digest_of(opt + "< " + path), to_hex(d, 96)) << impl << ", read";
+        EXPECT_EQ(digest_of(opt + path), to_hex(d, 96)) << impl << ", named";
+        EXPECT_EQ(digest_of(opt + "< " + path), to_hex(d, 96)) << impl << ", standard input";
         EXPECT_EQ(digest_of(opt + "--bits " + std::to_string(bits) + " " + path), to_hex(p, 96))
             << impl;
     }
     EXPECT_GE(ran, 2);
+}
+
+// A file whose size changes while it is hashed (a log being written or
+// rotated, an archive being rewritten): the digest is of the bytes actually
+// read, as sha512sum's is, never of bytes that were not in the file.  The
+// change is made after the first read, through the reader's hook, so the
+// test does not depend on timing.
+using HashInput = Program;  // for its scratch folder
+
+TEST_F(HashInput, ResizedWhileHashedGivesTheDigestOfWhatWasRead) {
+    constexpr std::size_t kRead = cli::ReadBuffer::kBytes;
+    const std::size_t size = 3 * kRead + 777;
+    const Bytes original = random_bytes(size, 11);
+    const Bytes grown_by = random_bytes(5000, 12);
+    struct Case {
+        const char *what;
+        std::size_t new_size;  // the file's size after the first read
+        std::size_t read;      // the bytes then read in all
+    } cases[] = {
+        {"shrinks within its last page (a mapping would read zeros)", size - 50, size - 50},
+        {"shrinks to the middle of what is left", kRead + 1000, kRead + 1000},
+        {"shrinks to exactly what was read", kRead, kRead},
+        {"shrinks below what was read", 100, kRead},
+        {"shrinks to nothing", 0, kRead},
+        {"grows", size + grown_by.size(), size + grown_by.size()},
+    };
+    cli::ReadBuffer buffer;
+    const std::atomic<bool> stop{false};
+    for (const Case &c : cases) {
+        const std::string path = write_file("changing", original);
+        bool changed = false;
+        const cli::AfterRead resize = [&](uint64_t so_far) {
+            if (changed) return;
+            changed = true;
+            EXPECT_EQ(so_far, kRead) << c.what;
+            if (c.new_size > size) {
+                FILE *f = std::fopen(path.c_str(), "ab");
+                ASSERT_NE(f, nullptr);
+                std::fwrite(grown_by.data(), 1, grown_by.size(), f);
+                std::fclose(f);
+            } else {
+                ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.new_size)), 0);
+            }
+        };
+        Bytes content = original;
+        content.insert(content.end(), grown_by.begin(), grown_by.end());
+        unsigned char expected[96];
+        ASSERT_EQ(CryptHash(768, content.data(), uint64_t{c.read} * 8, expected), 0);
+
+        const cli::HashResult r = cli::hash_input(path, {}, buffer, stop, resize);
+        EXPECT_TRUE(changed) << c.what;
+        ASSERT_EQ(r.status, cli::HashResult::Status::ok) << c.what;
+        EXPECT_EQ(to_hex(r.digest, 96), to_hex(expected, 96)) << c.what;
+    }
 }
 
 }  // namespace

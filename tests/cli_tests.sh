@@ -82,43 +82,72 @@ $P: 'mis'\$'\\n''sing': No such file or directory
 printf '%s  a b\0%s  new\nline\0' "$A" "$A" >z.expected
 cmp -s z.out z.expected || { echo "FAIL: -z: NUL-ended lines, names not escaped"; failures=$((failures + 1)); }
 
-# A file that shrinks while it is hashed (a log being rotated) is an error
-# for that file, not a crash.  Truncated once the program has it mapped.
-head -c 256M /dev/zero >shrinking
-"$Q" shrinking 'a b' >shrink.out 2>shrink.err &
-pid=$!
-for _ in $(seq 1000); do
-    grep -q shrinking "/proc/$pid/maps" 2>/dev/null && break
-    sleep 0.01
-done
-truncate -s 1M shrinking
-wait $pid
-rc=$?
-[ $rc = 1 ] && [ "$(cat shrink.err)" = "$P: shrinking: file shrank while being read" ] &&
-    [ "$(cat shrink.out)" = "$A  a b" ] ||
-    { echo "FAIL: shrinking file: status $rc, $(cat shrink.err)"; failures=$((failures + 1)); }
-rm -f shrinking
-
 # ---------------------------------------------------------------- --bits
+# Lines are tagged with the number of bits, whatever else is asked for.
 printf '\xa0' >a0
 printf '\xbf' >bf
-b3=$("$Q" --bits 3 a0 | cut -d' ' -f1)
-t "--bits ignores the unused low bits of the last byte" 0 "$b3  bf
+b3=$("$Q" --bits 3 a0 | sed 's/.* = //')
+t "--bits ignores the unused low bits of the last byte" 0 "QUORIX768-BITS=3 (bf) = $b3
 " "" --bits 3 bf
-t "--bits 0 is the empty message" 0 "$E  abc
+t "--bits 0 is the empty message" 0 "QUORIX768-BITS=0 (abc) = $E
 " "" --bits 0 abc
+t "--bits with --tag and -b: still the bits tag" 0 "QUORIX768-BITS=24 (abc) = $A
+\\QUORIX768-BITS=24 (new\\nline) = $A
+" "" --bits 24 --tag -b abc $'new\nline'
+"$Q" -z --bits 24 $'new\nline' >bz.out
+printf 'QUORIX768-BITS=24 (new\nline) = %s\0' "$A" >bz.expected
+cmp -s bz.out bz.expected || { echo "FAIL: -z --bits: NUL-ended bits tag"; failures=$((failures + 1)); }
 printf abcdef >abcdef
 printf ab >ab
 IN=abcdef
-t "--bits 24 of a longer input" 0 "$A  -
+t "--bits 24 of a longer input" 0 "QUORIX768-BITS=24 (-) = $A
 " "" --bits=24
 IN=/dev/null
-t "--bits longer than the input: a message, status 1, the run goes on" 1 "$A  abc
+t "--bits longer than the input: a message, status 1, the run goes on" 1 "QUORIX768-BITS=24 (abc) = $A
 " "$P: ab: shorter than 24 bits
 " --bits 24 ab abc
 z16=$(printf '\0\0' | "$Q" | cut -d' ' -f1)
-t "--bits stops reading an endless device" 0 "$z16  /dev/zero
+t "--bits stops reading an endless device" 0 "QUORIX768-BITS=16 (/dev/zero) = $z16
 " "" --bits 16 /dev/zero
+for n in 0 1 8 24; do
+    t "--bits $n of a directory" 1 "" "$P: dir: Is a directory
+" --bits $n dir
+done
+
+# What --bits writes, --check reads back: exactly N bits of each file, so
+# a change past bit N passes and a change within it fails.
+{
+    "$Q" --bits 3 a0
+    "$Q" --bits 0 abc
+    "$Q" --bits 20 abcdef
+    "$Q" --bits 48 abcdef
+    "$Q" --bits 9 $'new\nline'
+} >rt.sum
+t "check: lines of --bits N read back" 0 "a0: OK
+abc: OK
+abcdef: OK
+abcdef: OK
+\\new\\nline: OK
+" "" -c rt.sum
+mkdir rt && cp a0 abc abcdef rt/ && cd rt || exit 1
+printf '\xbf' >a0
+printf x >abc
+printf abcdex >abcdef
+printf 'QUORIX768-BITS=17 (ab) = %s\n' "$A" >>../rt.sum
+printf 'QUORIX768-BITS=0 (dir) = %s\n' "$E" >>../rt.sum
+ln -s ../dir dir
+printf ab >ab
+t "check: bits past N changed pass, within N fail, a short file fails" 1 "a0: OK
+abc: OK
+abcdef: OK
+abcdef: FAILED
+ab: FAILED
+dir: FAILED open or read
+" "$P: dir: Is a directory
+$P: WARNING: 1 listed file could not be read
+$P: WARNING: 2 computed checksums did NOT match
+" -c <(head -4 ../rt.sum; tail -2 ../rt.sum)
+cd .. || exit 1
 
 # ---------------------------------------------------------------- checking
 cat >good.sum <<EOF
@@ -262,7 +291,38 @@ t "--impl ref" 0 "$A  abc
 "$Q" --help >help.out
 [ $? = 0 ] && [ "$(head -1 help.out)" = "Usage: $P [OPTION]... [FILE]..." ] ||
     { echo "FAIL: --help"; failures=$((failures + 1)); }
-"$Q" --version | grep -q "^$P " || { echo "FAIL: --version"; failures=$((failures + 1)); }
+
+# The first conflict, in sha512sum's order: options used in the wrong mode
+# first, then options that exclude each other; of --quiet, --status and
+# --warn only the last is in effect.
+usage "first of two misplaced options" "the --ignore-missing option is meaningful only when verifying checksums" --strict --ignore-missing abc
+usage "the last of --status and --quiet" "the --quiet option is meaningful only when verifying checksums" --status --quiet abc
+usage "--zero before --tag when checking" "the --zero option is not supported when verifying checksums" -c --tag -z good.sum
+usage "a misplaced option before --tag --text" "the --strict option is meaningful only when verifying checksums" --tag -t --strict abc
+usage "--bits with --text" "--bits does not support --text mode" --bits 8 -t abc
+t "--tag -t -b: the last of -t and -b counts" 0 "QUORIX768 (abc) = $A
+" "" --tag -t -b abc
+
+# --version names the implementation in use, and says when QUORIX768_IMPL
+# named one that could not be used (the library falls back in silence).
+ignored="QUORIX768_IMPL='%s' ignored: unknown implementation, or this processor cannot run it"
+default=$(env -u QUORIX768_IMPL "$Q" --version | sed -n 's/.*, implementation //p')
+for value in "" nosuch ref; do
+    out=$(QUORIX768_IMPL=$value "$Q" --version)
+    rc=$?
+    if [ "$value" = ref ]; then
+        expected="implementation ref"
+    else
+        # shellcheck disable=SC2059
+        expected="implementation $default
+$(printf "$ignored" "$value")"
+    fi
+    [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "$P (Quorix_768) $(sed 's/.*library \([^,]*\),.*/\1/;2!d' <<<"$out")" ] &&
+        [ "$(tail -n +2 <<<"$out" | sed 's/^library [^,]*, //')" = "$expected" ] ||
+        { echo "FAIL: QUORIX768_IMPL='$value' --version: $out"; failures=$((failures + 1)); }
+done
+[ -n "$default" ] && [ "$(env -u QUORIX768_IMPL "$Q" --version | wc -l)" = 2 ] ||
+    { echo "FAIL: --version without QUORIX768_IMPL"; failures=$((failures + 1)); }
 
 # ---------------------------------------------------------------- -j order
 names=()

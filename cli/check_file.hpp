@@ -1,0 +1,63 @@
+// quorix768sum --check: reading a check file line by line, hashing what each
+// line names (on the jobs' threads, results in the order of the lines), and
+// the counts that become the summary warnings and the file's verdict.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/options.hpp"
+#include "cli/ordered_jobs.hpp"
+#include "cli/output.hpp"
+
+namespace quorix::cli {
+
+// Lines of a check file, without their line feeds.  A line longer than any
+// checksum line of an openable file can be is reported as too long instead
+// of being kept, so a file without line feeds cannot fill the memory.
+class LineReader {
+public:
+    static constexpr std::size_t kMaxLine = 16 * 1024;
+
+    explicit LineReader(int fd);
+
+    // The next line, or false at the end of the input or on a read error.
+    bool next(std::string &line, bool &too_long);
+
+    // The errno of a failed read, or 0.
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+    int error_ = 0;
+};
+
+// What the lines of one check file came to.
+struct CheckCounts {
+    uint64_t proper = 0;      // checksum lines
+    uint64_t malformed = 0;   // lines that are neither checksums nor skipped
+    uint64_t unreadable = 0;  // listed files that could not be read
+    uint64_t mismatched = 0;
+    uint64_t matched = 0;
+
+    // Whether the check file passes: something was verified and nothing
+    // failed (with --strict, no malformed line either).
+    bool passed(bool strict) const;
+};
+
+// The warnings sha512sum gives after a check file, through `out`.  `shown`
+// is the check file's name as quoted in messages.
+void report_counts(const CheckCounts &counts, const Options &opt, const std::string &shown,
+                   Output &out);
+
+// Checks the lines of one check file ("-" is standard input); false when the
+// file fails.  Sets `write_failed` when standard output broke.
+bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, Output &out,
+                bool &write_failed);
+
+}  // namespace quorix::cli
