@@ -8,6 +8,7 @@
 #include "quorix/quorix768.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -152,6 +153,23 @@ void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
     s->private_buffered = static_cast<uint32_t>(length);
 }
 
+// append() for bytes that may lie inside *s itself (a caller hashing its own
+// state, or a struct that holds it): they change while the state is updated,
+// so that part is read from a snapshot taken before anything is written.
+// Bytes before and after the state cannot change and are read in place, so
+// the digest is that of the bytes as they were when the call began.
+void append_from_anywhere(quorix768_state *s, const uint8_t *data, std::size_t length) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + length;
+    const auto low = reinterpret_cast<std::uintptr_t>(s), high = low + sizeof *s;
+    if (end <= low || high <= begin) return append(s, data, length);
+    const quorix768_state snapshot = *s;
+    const std::uintptr_t from = begin > low ? begin : low, to = end < high ? end : high;
+    const auto *inside = reinterpret_cast<const uint8_t *>(&snapshot) + (from - low);
+    append(s, data, from - begin);
+    append(s, inside, to - from);
+    append(s, data + (to - begin), end - to);
+}
+
 // The checks every update shares: a null pointer with a length, an update
 // after a partial byte, and a total length past 2^64 - 1 bits.
 bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
@@ -178,7 +196,7 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name) {
 QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t bytes) {
     if (bytes == 0) return s == nullptr ? -1 : 0;
     if (bytes > UINT64_MAX / 8 || !may_append(s, data, static_cast<uint64_t>(bytes) * 8)) return -1;
-    append(s, static_cast<const uint8_t *>(data), bytes);
+    append_from_anywhere(s, static_cast<const uint8_t *>(data), bytes);
     s->private_bits += static_cast<uint64_t>(bytes) * 8;
     return 0;
 }
@@ -188,7 +206,8 @@ QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint6
     if (!may_append(s, data, bits)) return -1;
     // The partial byte, if any, goes in with its unused bits; finish clears
     // them when it writes the padding bit.
-    append(s, static_cast<const uint8_t *>(data), static_cast<std::size_t>(message_bytes(bits)));
+    append_from_anywhere(s, static_cast<const uint8_t *>(data),
+                         static_cast<std::size_t>(message_bytes(bits)));
     s->private_bits += bits;
     return 0;
 }
@@ -198,6 +217,10 @@ QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96
     state_4x4 cells = s->private_cells;  // final leaves the state as it was
     backend_of(s).finish(&cells, s->private_buffer, s->private_buffered, s->private_bits, digest);
     return 0;
+}
+
+QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s) {
+    return s == nullptr ? 0 : s->private_bits;
 }
 
 QUORIX_API const char *quorix768_implementation(void) { return default_backend().name; }
@@ -211,7 +234,7 @@ QUORIX_API const char *quorix768_version(void) { return QUORIX768_VERSION_STRING
 QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsigned char *digest) {
     // The copying form fails for these lengths because their byte count plus
     // its slack cannot be allocated; without a copy the limit is explicit.
-    if (bitlen > UINT64_MAX - 8) return -1;
+    if (bitlen > UINT64_MAX - 8 || digest == nullptr) return -1;
     if (message == nullptr && bitlen != 0) {
         // A null message stands for bitlen zero bits: stream them from a
         // block of zeros instead of reading the caller's memory.
