@@ -129,7 +129,10 @@ QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s);
  * block, a case RFC 2104 does not foresee: it is used as it is, padded and
  * truncated nowhere, so ipad and opad are 96 bytes long for such keys.  This
  * is what Python's hmac module does, so hmac.new(key, msg, quorix.quorix768)
- * gives the same MAC for every key.
+ * gives the same MAC for every key.  Unlike HMAC over a hash whose digest
+ * fits in the block, a long key and its digest are therefore different keys
+ * (the 96-byte digest, given as a key, is longer than the block and is hashed
+ * again).
  *
  * Every call returns 0, or -1 when a pointer is null with a non-zero length
  * (a null key or message of length 0 is the empty one), when the state or
