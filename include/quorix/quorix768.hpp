@@ -131,6 +131,7 @@ public:
         return *this;
     }
     Quorix768 &update(std::string_view text) { return update(text.data(), text.size()); }
+    Quorix768 &update(std::nullptr_t) = delete;  // not a C string: give a size
     template <class R, detail::if_byte_range<R> = 0>
     Quorix768 &update(const R &bytes) {
         const detail::Bytes b = detail::whole(bytes);
@@ -173,6 +174,7 @@ public:
         return d;
     }
     static Digest hash(std::string_view text) { return hash(text.data(), text.size()); }
+    static Digest hash(std::nullptr_t) = delete;
     template <class R, detail::if_byte_range<R> = 0>
     static Digest hash(const R &bytes) {
         const detail::Bytes b = detail::whole(bytes);
@@ -213,6 +215,7 @@ public:
         quorix768_hmac_init(&state_, key, size);
     }
     explicit Quorix768Hmac(std::string_view key) : Quorix768Hmac(key.data(), key.size()) {}
+    explicit Quorix768Hmac(std::nullptr_t) = delete;
     template <class R, detail::if_byte_range<R> = 0>
     explicit Quorix768Hmac(const R &key) : Quorix768Hmac(detail::whole(key)) {}
 
@@ -227,6 +230,7 @@ public:
         return *this;
     }
     Quorix768Hmac &update(std::string_view text) { return update(text.data(), text.size()); }
+    Quorix768Hmac &update(std::nullptr_t) = delete;
     template <class R, detail::if_byte_range<R> = 0>
     Quorix768Hmac &update(const R &bytes) {
         const detail::Bytes b = detail::whole(bytes);
