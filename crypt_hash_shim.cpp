@@ -1,6 +1,7 @@
 // CryptHash: the package's one entry point.  It only dispatches on the
 // digest length to the per-length function of whichever implementation the
-// program was linked with.
+// program was linked with; that function checks the rest (a null digest gets
+// -1 from every CryptHash_768 this package builds).
 #include "quorix/crypt_hash.h"
 
 extern "C" int CryptHash(int hashbitlen, const unsigned char *message, uint64_t bitlen,

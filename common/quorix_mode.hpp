@@ -375,12 +375,13 @@ struct StateInPlace {
 
 // Message preparation: a zero-filled copy with 256 spare bytes and the
 // padding bit, then `Core` (an implementation's Quorix_768).  The digest is
-// written only on success.
+// written only on success; a null digest is refused before any work.
 using CoreFunction = void (*)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
 
 template <CoreFunction Core>
 inline int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest) {
     static_assert(sizeof(std::size_t) == 8, "byte counts up to 2^61 + 256 must fit in size_t");
+    if (digest == nullptr) return -1;
     const uint64_t length = message_bytes(bits);  // at most 2^61, so + 256 cannot wrap
     uint8_t *buf = static_cast<uint8_t *>(std::calloc(length + kSlackBytes, 1));
     if (buf == nullptr) return -1;

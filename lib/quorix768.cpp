@@ -8,6 +8,7 @@
 #include "quorix/quorix768.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -135,6 +136,23 @@ void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
     keep_rest(s, data, p);
 }
 
+// append() for bytes that may lie inside *s itself (a caller hashing its own
+// state, or a struct that holds it): they change while the state is updated,
+// so that part is read from a snapshot taken before anything is written.
+// Bytes before and after the state cannot change and are read in place, so
+// the digest is that of the bytes as they were when the call began.
+void append_from_anywhere(quorix768_state *s, const uint8_t *data, std::size_t length) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + length;
+    const auto low = reinterpret_cast<std::uintptr_t>(s), high = low + sizeof *s;
+    if (end <= low || high <= begin) return append(s, data, length);
+    const quorix768_state snapshot = *s;
+    const std::uintptr_t from = begin > low ? begin : low, to = end < high ? end : high;
+    const auto *inside = reinterpret_cast<const uint8_t *>(&snapshot) + (from - low);
+    append(s, data, from - begin);
+    append(s, inside, to - from);
+    append(s, data + (to - begin), end - to);
+}
+
 // The checks every update shares: a null pointer with a length, an update
 // after a partial byte, and a total length past 2^64 - 1 bits.
 bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
@@ -191,7 +209,7 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name) {
 QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t bytes) {
     if (bytes == 0) return s == nullptr ? -1 : 0;
     if (bytes > UINT64_MAX / 8 || !may_append(s, data, static_cast<uint64_t>(bytes) * 8)) return -1;
-    append(s, static_cast<const uint8_t *>(data), bytes);
+    append_from_anywhere(s, static_cast<const uint8_t *>(data), bytes);
     s->private_bits += static_cast<uint64_t>(bytes) * 8;
     return 0;
 }
@@ -201,7 +219,8 @@ QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint6
     if (!may_append(s, data, bits)) return -1;
     // The partial byte, if any, goes in with its unused bits; finish clears
     // them when it writes the padding bit.
-    append(s, static_cast<const uint8_t *>(data), static_cast<std::size_t>(message_bytes(bits)));
+    append_from_anywhere(s, static_cast<const uint8_t *>(data),
+                         static_cast<std::size_t>(message_bytes(bits)));
     s->private_bits += bits;
     return 0;
 }
@@ -278,6 +297,10 @@ QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states
     return 0;
 }
 
+QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s) {
+    return s == nullptr ? 0 : s->private_bits;
+}
+
 QUORIX_API const char *quorix768_implementation(void) { return default_backend().name; }
 
 QUORIX_API int quorix768_lanes(void) {
@@ -292,7 +315,7 @@ QUORIX_API const char *quorix768_version(void) { return QUORIX768_VERSION_STRING
 // The one-shot calls read the caller's bytes in place and allocate nothing.
 // CryptHash itself is the package's shared dispatcher (crypt_hash_shim.cpp).
 QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsigned char *digest) {
-    if (bitlen > kMaxOneShotBits) return -1;
+    if (bitlen > kMaxOneShotBits || digest == nullptr) return -1;
     if (message == nullptr && bitlen != 0) {
         // A null message stands for bitlen zero bits: stream them from a
         // block of zeros instead of reading the caller's memory.

@@ -167,6 +167,24 @@ private:
     std::mutex lock_;
 };
 
+// HMAC in one call through the library's quorix768_hmac: the same MAC as
+// hmac.new(key, msg, quorix768), by a construction of its own.
+py::bytes hmac_digest(py::handle key_object, py::handle msg_object) {
+    const Bytes key(key_object), msg(msg_object);
+    unsigned char mac[QUORIX768_DIGEST_BYTES];
+    int status;
+    if (msg.size() >= kReleaseGilBytes) {
+        py::gil_scoped_release nogil;  // the views stay exported meanwhile
+        status = quorix768_hmac(key.data(), static_cast<size_t>(key.size()), msg.data(),
+                                static_cast<size_t>(msg.size()), mac);
+    } else {
+        status = quorix768_hmac(key.data(), static_cast<size_t>(key.size()), msg.data(),
+                                static_cast<size_t>(msg.size()), mac);
+    }
+    if (status != 0) throw py::value_error("the message is too long for HMAC");
+    return py::bytes(reinterpret_cast<const char *>(mac), sizeof mac);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quorix, m) {
@@ -176,6 +194,11 @@ PYBIND11_MODULE(_quorix, m) {
         "implementation", [] { return quorix768_implementation(); },
         "The name of the implementation in use (the fastest this processor runs, or the one\n"
         "named by the environment variable QUORIX768_IMPL when the processor can run it).");
+
+    m.def("hmac_digest", &hmac_digest, py::arg("key"), py::arg("msg"), py::pos_only(),
+          "The 96-byte HMAC of msg under key over Quorix_768, computed by the C library; the\n"
+          "same as hmac.new(key, msg, quorix768).digest().  A key longer than the 64-byte block\n"
+          "is hashed first and its 96-byte digest used as it is, as the hmac module does.");
 
     py::class_<Hash> cls(m, "quorix768", R"(quorix768(data=b"", *, usedforsecurity=True)
 

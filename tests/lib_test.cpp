@@ -1,7 +1,9 @@
 // The quorix768 library: streaming against the reference's copying one-shot
 // for every implementation this processor can run, final on a prefix, the
-// refusals that leave a state unchanged, the copy-free one-shot's reads and
-// allocations, two threads at once, and the C++ interface.
+// refusals that leave a state unchanged, input that overlaps the state, null
+// digests, the copy-free one-shot's reads and allocations, and two threads at
+// once.  The C++ interface has its own test, built as C++17
+// (cpp_api_test.cpp); HMAC has hmac_test.cpp.
 //
 // ctest runs this binary once as it is and once per implementation forced
 // through QUORIX768_IMPL, so the one-shot and default paths run on each.
@@ -9,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +19,6 @@
 #include <vector>
 
 #include "quorix/quorix768.h"
-#include "quorix/quorix768.hpp"
 #include "tests/test_support.hpp"
 
 // Allocation guard: the library's one-shot calls must not allocate.  The
@@ -172,6 +174,66 @@ TEST_P(Streaming, StatesAreIndependentValues) {
     EXPECT_EQ(to_hex(final_of(a[1])), to_hex(reference_digest(msg, 1600)));
 }
 
+// Bytes that lie inside the state (the state itself, or a struct around it)
+// are hashed as they were when the update began: the same digest as a copy
+// of them taken beforehand.  Every kind of overlap: the whole state, its
+// start, its end, a piece inside it, and a range that holds all of it.
+TEST_P(Streaming, InputThatOverlapsTheStateIsReadAsItWasBefore) {
+    struct Around {
+        uint8_t before[100];
+        quorix768_state s;
+        uint8_t after[100];
+    };
+    const Bytes filler = random_bytes(sizeof(Around), 17);
+    const std::size_t state_at = offsetof(Around, s),
+                      state_end = state_at + sizeof(quorix768_state);
+    struct Range {
+        std::size_t from, to;
+    };
+    const Range ranges[] = {
+        {state_at, state_end},             // the state itself
+        {0, state_at + 10},                // ends inside the state
+        {state_end - 30, sizeof(Around)},  // starts inside it
+        {state_at + 20, state_at + 150},   // lies inside it
+        {0, sizeof(Around)},               // holds all of it
+    };
+    for (const Range &r : ranges) {
+        for (bool as_bits : {false, true}) {
+            Around x;
+            std::memcpy(&x, filler.data(), sizeof x);
+            x.s = fresh();
+            ASSERT_EQ(quorix768_update(&x.s, filler.data(), 70), 0);  // a state half into a block
+            quorix768_state copy_target = x.s;
+            const Bytes copy(reinterpret_cast<const uint8_t *>(&x) + r.from,
+                             reinterpret_cast<const uint8_t *>(&x) + r.to);
+            const auto *in_place = reinterpret_cast<const uint8_t *>(&x) + r.from;
+            const uint64_t bits = 8 * copy.size() - (as_bits ? 3 : 0);
+            if (as_bits) {
+                ASSERT_EQ(quorix768_update_bits(&x.s, in_place, bits), 0);
+                ASSERT_EQ(quorix768_update_bits(&copy_target, copy.data(), bits), 0);
+            } else {
+                ASSERT_EQ(quorix768_update(&x.s, in_place, copy.size()), 0);
+                ASSERT_EQ(quorix768_update(&copy_target, copy.data(), copy.size()), 0);
+            }
+            EXPECT_EQ(to_hex(final_of(x.s)), to_hex(final_of(copy_target)))
+                << "bytes " << r.from << " to " << r.to << (as_bits ? " as bits" : "");
+        }
+    }
+}
+
+TEST_P(Streaming, BitLengthCountsWhatWasAppended) {
+    const Bytes msg = random_bytes(200, 18);
+    quorix768_state s = fresh();
+    EXPECT_EQ(quorix768_bit_length(&s), 0u);
+    ASSERT_EQ(quorix768_update(&s, msg.data(), 130), 0);
+    EXPECT_EQ(quorix768_bit_length(&s), 1040u);
+    ASSERT_EQ(quorix768_update_bits(&s, msg.data(), 13), 0);
+    EXPECT_EQ(quorix768_bit_length(&s), 1053u);
+    EXPECT_EQ(quorix768_update(&s, msg.data(), 1), -1);  // refused: the length stays
+    EXPECT_EQ(quorix768_bit_length(&s), 1053u);
+    EXPECT_EQ(quorix768_bit_length(nullptr), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(kNames),
                          [](const auto &info) { return std::string(info.param); });
 
@@ -228,8 +290,9 @@ TEST(OneShot, MatchesTheReferenceAndStreaming) {
         ASSERT_EQ(CryptHash(768, msg.data(), bits, d.data()), 0);
         ASSERT_EQ(to_hex(d), to_hex(reference_digest(msg, bits))) << "bits=" << bits;
     }
-    const auto abc = quorix::Quorix768::hash("abc");
-    EXPECT_EQ(to_hex(abc.data(), abc.size()),
+    Bytes abc(96);
+    ASSERT_EQ(CryptHash_768(reinterpret_cast<const uint8_t *>("abc"), 24, abc.data()), 0);
+    EXPECT_EQ(to_hex(abc),
               "5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604"
               "b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f"
               "76964d30e9e25d84897e5892a2");
@@ -251,6 +314,21 @@ TEST(OneShot, NullMessageIsZeroBitsAndWrongLengthsFail) {
     Bytes d(96, 0xA5);
     EXPECT_EQ(CryptHash(512, zeros.data(), 8, d.data()), -1);
     EXPECT_EQ(d, Bytes(96, 0xA5));
+}
+
+// Every entry point that takes a digest refuses a null one with -1, whatever
+// the message; the copying reference (whose preparation every
+// implementation's CryptHash_768 shares) as well as the library.
+TEST(OneShot, NullDigestIsRefused) {
+    const auto *abc = reinterpret_cast<const uint8_t *>("abc");
+    EXPECT_EQ(CryptHash(768, abc, 24, nullptr), -1);
+    EXPECT_EQ(CryptHash(768, nullptr, 8, nullptr), -1);
+    EXPECT_EQ(CryptHash(768, abc, 0, nullptr), -1);
+    EXPECT_EQ(CryptHash_768(abc, 24, nullptr), -1);
+    EXPECT_EQ(ref::crypt_hash_768(abc, 24, nullptr), -1);
+    quorix768_state s;
+    quorix768_init(&s);
+    EXPECT_EQ(quorix768_final(&s, nullptr), -1);
 }
 
 // The message ends right before a page the process may not read: any read
@@ -327,29 +405,6 @@ TEST(Threads, TwoThreadsHashAtOnce) {
     tb.join();
     EXPECT_EQ(fa, 0);
     EXPECT_EQ(fb, 0);
-}
-
-// ------------------------------------------------------------ C++
-
-TEST(CppInterface, UpdatesDigestsAndMisuse) {
-    const std::string text = "The quick brown fox";
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
-    quorix::Quorix768 h;
-    h.update(text.substr(0, 4)).update(std::vector<char>(text.begin() + 4, text.end()));
-    EXPECT_EQ(h.digest(), quorix::Quorix768::hash(bytes));
-    EXPECT_EQ(h.hexdigest(), to_hex(reference_digest(bytes, 8 * bytes.size())));
-    EXPECT_EQ(quorix::Quorix768::hash("abc"), quorix::Quorix768::hash(std::string("abc")));
-
-    quorix::Quorix768 bits("ref");
-    const std::byte partial[] = {std::byte{0xA0}};
-    bits.update_bits(partial, 3);
-    EXPECT_EQ(bits.hexdigest(), to_hex(reference_digest(Bytes{0xA0}, 3)));
-    EXPECT_THROW(bits.update("x"), std::logic_error);
-    EXPECT_THROW(bits.update_bits(partial, 1), std::logic_error);
-    EXPECT_NO_THROW(bits.update(""));
-    EXPECT_EQ(bits.hexdigest(), to_hex(reference_digest(Bytes{0xA0}, 3)));
-    EXPECT_THROW(bits.update_bits(partial, 9), std::out_of_range);
-    EXPECT_THROW(quorix::Quorix768("nonsense"), std::invalid_argument);
 }
 
 }  // namespace

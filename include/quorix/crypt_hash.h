@@ -57,12 +57,15 @@ typedef struct state_4x4 {
  *   hashbitlen  requested digest length; only 768 is accepted.
  *   message     ceil(bitlen / 8) readable bytes (see BIT ORDER above).  A
  *               null pointer stands for bitlen zero bits (the empty message
- *               when bitlen is 0).
+ *               when bitlen is 0).  Those zeros are hashed like any message:
+ *               the time is linear in bitlen (about 2 ns per byte on a
+ *               current x86), so a huge bitlen with a null message runs for
+ *               as long as the same message in memory would.
  *   bitlen      message length in bits, any value.
  *   digest      96 writable bytes.
  * Returns 0 after writing the digest, -1 otherwise (hashbitlen is not 768,
- * or the working copy of the message cannot be allocated); on -1 nothing is
- * written to `digest`.
+ * digest is null, or the working copy of the message cannot be allocated);
+ * on -1 nothing is written to `digest`.
  */
 QUORIX_API int CryptHash(int hashbitlen, const unsigned char *message, uint64_t bitlen,
                          unsigned char *digest);
@@ -70,8 +73,8 @@ QUORIX_API int CryptHash(int hashbitlen, const unsigned char *message, uint64_t 
 /*
  * CryptHash_768: CryptHash for the 768-bit digest.  Copies the message into
  * a zero-filled heap buffer of ceil(bitlen / 8) + 256 bytes, appends the
- * single padding bit and runs Quorix_768.  Returns 0, or -1 when that buffer
- * cannot be allocated (digest untouched).
+ * single padding bit and runs Quorix_768.  Returns 0, or -1 when digest is
+ * null or that buffer cannot be allocated (digest untouched).
  */
 QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsigned char *digest);
 
@@ -86,7 +89,7 @@ QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsi
  *             read.  A buffer prepared as CryptHash_768 prepares it gives the
  *             same digest either way.
  *   bitlen    the message length in bits.
- *   digest    96 bytes, written.
+ *   digest    96 bytes, written (never null: this call has no status).
  *   state     256 bytes of working storage, owned by the caller; overwritten
  *             with the initial value first, holds the final state afterwards.
  */

@@ -1,7 +1,7 @@
 /*
  * quorix768: the Quorix_768 library.  Streaming (init / update / final), a
- * copy-free one-shot call, and the fastest implementation this processor can
- * run, chosen at run time.
+ * copy-free one-shot call, HMAC, and the fastest implementation this
+ * processor can run, chosen at run time.
  *
  * This header compiles as C99 and as C++ (the functions have C linkage).  It
  * also declares the one-shot entry points CryptHash, CryptHash_768 and
@@ -21,9 +21,15 @@
  *     quorix768_update(&s, "c", 1);
  *     quorix768_final(&s, digest);     (the digest of "abc")
  *
- * ABI: the size and layout of quorix768_state are part of the library's
- * binary interface.  Any change to them changes the SONAME (the major
- * version), so programs built against one layout never load another.
+ *     unsigned char mac[QUORIX768_DIGEST_BYTES];
+ *     quorix768_hmac("key", 3, "message", 7, mac);
+ *
+ * ABI: the size and layout of quorix768_state and quorix768_hmac_state are
+ * part of the library's binary interface.  Any change to them changes the
+ * SONAME (the major version), so programs built against one layout never
+ * load another.  Functions added in a minor version carry that version's
+ * symbol version (QUORIX768_1.2, ...), so a program that uses them refuses
+ * to start on an older library instead of failing later.
  */
 #ifndef QUORIX_QUORIX768_H
 #define QUORIX_QUORIX768_H
@@ -34,9 +40,9 @@
 #include "quorix/crypt_hash.h"
 
 #define QUORIX768_VERSION_MAJOR 1
-#define QUORIX768_VERSION_MINOR 1
+#define QUORIX768_VERSION_MINOR 2
 #define QUORIX768_VERSION_PATCH 0
-#define QUORIX768_VERSION_STRING "1.1.0"
+#define QUORIX768_VERSION_STRING "1.2.0"
 
 #define QUORIX768_DIGEST_BYTES 96
 #define QUORIX768_BLOCK_BYTES 64
@@ -74,7 +80,9 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name);
 
 /*
  * quorix768_update: appends `bytes` whole bytes of `data`.  Any number of
- * calls with any sizes give the digest of the concatenation.
+ * calls with any sizes give the digest of the concatenation.  `data` may
+ * overlap the state itself (even *s): the bytes are hashed as they were when
+ * the call began.
  * Returns 0, or -1 with the state unchanged when:
  *   - data is null and bytes is not 0 (unlike CryptHash, where a null
  *     message stands for zero bits);
@@ -107,7 +115,7 @@ QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96
  * which leaves much of a wide processor idle; where the implementation in
  * use has lanes (quorix768_lanes() > 1), these calls run several messages
  * through one chain of instructions, and otherwise one after the other.
- * The results are exactly those of the one-message calls.
+ * The results are exactly those of the one-message calls.  Since 1.2.
  *
  * quorix768_hash_many: the digests of `count` independent messages, message
  * i being the first bits[i] bits of messages[i] (as in CryptHash_768), into
@@ -139,6 +147,66 @@ QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states
 /* How many messages the default implementation runs side by side in the
  * calls above: 1 when it has no lanes. */
 QUORIX_API int quorix768_lanes(void);
+
+/*
+ * quorix768_bit_length: the length in bits of the message appended so far
+ * (0 for a null state).  When it is not a multiple of 8 the message ended
+ * inside a byte, and every further update of a non-zero length is refused;
+ * otherwise a refused update is a null pointer or a total past 2^64 - 1
+ * bits.  Since 1.2.
+ */
+QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s);
+
+/*
+ * HMAC (RFC 2104) over Quorix_768: H((K ^ opad) || H((K ^ ipad) || message))
+ * with the hash's 64-byte block (QUORIX768_BLOCK_BYTES) and its 96-byte
+ * digest as the MAC.  Since 1.2.
+ *
+ * The key K: a key of up to 64 bytes is padded with zero bytes to 64.  A
+ * longer key is hashed first, and its 96-byte digest is then LONGER than the
+ * block, a case RFC 2104 does not foresee: it is used as it is, padded and
+ * truncated nowhere, so ipad and opad are 96 bytes long for such keys.  This
+ * is what Python's hmac module does, so hmac.new(key, msg, quorix.quorix768)
+ * gives the same MAC for every key.  Unlike HMAC over a hash whose digest
+ * fits in the block, a long key and its digest are therefore different keys
+ * (the 96-byte digest, given as a key, is longer than the block and is hashed
+ * again).
+ *
+ * Every call returns 0, or -1 when a pointer is null with a non-zero length
+ * (a null key or message of length 0 is the empty one), when the state or
+ * the MAC buffer is null, or when the padded key and the message together
+ * would pass 2^64 - 1 bits.
+ * The MAC is written only on success.
+ */
+QUORIX_API int quorix768_hmac(const void *key, size_t key_len, const void *msg, size_t msg_len,
+                              uint8_t mac[QUORIX768_DIGEST_BYTES]);
+
+/*
+ * quorix768_hmac_state: one MAC being computed, a plain value like
+ * quorix768_state (copy it to fork the MAC).  It holds material derived from
+ * the key: quorix768_hmac_final wipes it; a state abandoned before its final
+ * should be wiped by its owner.  Its fields are private.
+ */
+typedef struct quorix768_hmac_state {
+    quorix768_state private_inner; /* H((K ^ ipad) || message so far) */
+    quorix768_state private_outer; /* H(K ^ opad), waiting for the inner digest */
+} quorix768_hmac_state;
+
+/* quorix768_hmac_init: starts a MAC under `key` on the default
+ * implementation.  Returns 0, or -1 (state untouched) when s is null or key
+ * is null with a non-zero length. */
+QUORIX_API int quorix768_hmac_init(quorix768_hmac_state *s, const void *key, size_t key_len);
+
+/* quorix768_hmac_update: appends `len` bytes of `msg`.  Returns 0, or -1
+ * with the state unchanged (a null pointer with a length, a finalised state,
+ * a message too long). */
+QUORIX_API int quorix768_hmac_update(quorix768_hmac_state *s, const void *msg, size_t len);
+
+/* quorix768_hmac_final: writes the 96-byte MAC and wipes the state, which
+ * then refuses every update and final (-1) until it is initialised again.
+ * Returns 0, or -1 when s or mac is null (the state is then kept) or the
+ * state was already finalised. */
+QUORIX_API int quorix768_hmac_final(quorix768_hmac_state *s, uint8_t mac[QUORIX768_DIGEST_BYTES]);
 
 /* The name of the implementation that quorix768_init and the one-shot calls
  * use: the fastest one this processor and operating system support, or the

@@ -1,44 +1,113 @@
-// quorix768.hpp: a header-only C++20 interface over the quorix768 C API.
+// quorix768.hpp: a header-only C++ interface (C++17 and later) over the
+// quorix768 C API.
 //
 //     #include <quorix/quorix768.hpp>
+//     using namespace std::literals;
 //     quorix::Quorix768 h;
-//     h.update("ab").update("c");
-//     std::string hex = h.hexdigest();          // the digest of "abc"
-//     auto d = quorix::Quorix768::hash("abc");  // the same, in one call
+//     h.update("ab"sv).update("c"sv);
+//     std::string hex = h.hexdigest();            // the digest of "abc"
+//     auto d = quorix::Quorix768::hash("abc"sv);  // the same, in one call
+//     auto mac = quorix::Quorix768Hmac::mac("key"sv, "message"sv);
+//
+// Bytes are passed as std::string_view, as any contiguous container of
+// byte-sized elements with data() and size() (std::string,
+// std::vector<std::uint8_t>, std::array<std::byte, N>, std::span in C++20,
+// ...), as an array of unsigned char, std::uint8_t or std::byte, or as a
+// pointer and a size.  An array of char is refused at compile time: a string
+// literal and a char buffer have the same type, so the wrapper cannot know
+// whether the last element (a literal's terminating zero) is part of the
+// message, nor whether a buffer holds a zero-terminated string at all.  Say
+// which: "abc"sv or std::string_view(buf) for text, std::string_view(buf,
+// n), std::span(buf) or (buf, sizeof buf) for bytes.  A char pointer is read
+// up to its zero byte, as std::string_view reads it.
 //
 // Misuse throws: std::logic_error for an update after a partial byte,
 // std::length_error when the total length would pass 2^64 - 1 bits,
-// std::invalid_argument for an unknown or unsupported implementation name,
-// std::out_of_range when update_bits is given fewer bytes than its bit count
-// needs.  The C API underneath never throws.
+// std::invalid_argument for an unknown or unsupported implementation name or
+// a null pointer with a non-zero size, std::out_of_range when update_bits is
+// given fewer bytes than its bit count needs.  The C API underneath never
+// throws.
 #pragma once
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <ranges>
-#include <span>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "quorix/quorix768.h"
 
 namespace quorix {
 
-// A contiguous range of byte-sized elements: std::string, std::vector<char>,
-// std::vector<std::uint8_t>, std::array<std::byte, N>, uint8_t[N], ...  A
-// char array is left to std::string_view: it is a string literal, whose
-// terminating zero is not part of the text.
+namespace detail {
+
+// Elements that a message can be made of: one byte each, copyable as bytes,
+// and not bool.
 template <class R>
-concept ByteContainer =
-    std::ranges::contiguous_range<R> && std::ranges::sized_range<R> &&
-        !(std::is_array_v<std::remove_cvref_t<R>> &&
-          std::is_same_v<std::remove_cv_t<std::remove_extent_t<std::remove_cvref_t<R>>>,
-                         char>)&&sizeof(std::ranges::range_value_t<R>) == 1 &&
-    std::is_trivially_copyable_v<std::ranges::range_value_t<R>>;
+using element_t =
+    std::remove_cv_t<std::remove_pointer_t<decltype(std::data(std::declval<const R &>()))>>;
+
+template <class R, class = void>
+struct is_byte_range : std::false_type {};
+template <class R>
+struct is_byte_range<R, std::void_t<element_t<R>, decltype(std::size(std::declval<const R &>()))>>
+    : std::bool_constant<sizeof(element_t<R>) == 1 && std::is_trivially_copyable_v<element_t<R>> &&
+                         !std::is_same_v<element_t<R>, bool>> {};
+
+template <class R>
+using if_byte_range = std::enable_if_t<is_byte_range<R>::value, int>;
+
+template <class T>
+inline constexpr bool is_text_array_v =
+    std::is_array_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>
+#if defined(__cpp_char8_t)
+                           || std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char8_t>
+#endif
+                          );
+
+struct Bytes {
+    const void *data;
+    std::size_t size;
+};
+
+// The bytes of a whole range (update, hash, keys): a char array is refused,
+// since its length cannot say whether it ends in a terminating zero.
+template <class R>
+constexpr Bytes whole(const R &range) {
+    static_assert(!is_text_array_v<R>,
+                  "quorix768: a char array is ambiguous (is its terminating zero part of the "
+                  "message?): pass std::string_view (\"abc\"sv) for text, or std::span / a "
+                  "pointer and a size for bytes");
+    return {std::data(range), std::size(range)};
+}
+
+inline std::string to_hex(const std::uint8_t *bytes, std::size_t size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * size);
+    for (std::size_t i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
+}
+
+// Stores through a volatile pointer cannot be left out as dead stores.
+inline void wipe(void *p, std::size_t size) noexcept {
+    auto *bytes = static_cast<volatile unsigned char *>(p);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
+}
+
+inline void check_pointer(const void *data, std::size_t size) {
+    if (data == nullptr && size != 0)
+        throw std::invalid_argument("quorix768: null pointer with a non-zero size");
+}
+
+}  // namespace detail
 
 class Quorix768 {
 public:
@@ -56,24 +125,32 @@ public:
                                         (name != nullptr ? name : "(null)"));
     }
 
-    Quorix768 &update(std::span<const std::byte> data) {
-        check(quorix768_update(&state_, data.data(), data.size()));
+    Quorix768 &update(const void *data, std::size_t size) {
+        detail::check_pointer(data, size);
+        check(quorix768_update(&state_, data, size));
         return *this;
     }
-    Quorix768 &update(std::string_view text) { return update(std::as_bytes(std::span(text))); }
-    template <ByteContainer R>
+    Quorix768 &update(std::string_view text) { return update(text.data(), text.size()); }
+    Quorix768 &update(std::nullptr_t) = delete;  // not a C string: give a size
+    template <class R, detail::if_byte_range<R> = 0>
     Quorix768 &update(const R &bytes) {
-        return update(std::as_bytes(std::span(std::ranges::data(bytes), std::ranges::size(bytes))));
+        const detail::Bytes b = detail::whole(bytes);
+        return update(b.data, b.size);
     }
 
-    // The first `bits` bits of `data`, most significant bit first; only the
-    // last update of a message may end inside a byte.
-    Quorix768 &update_bits(std::span<const std::byte> data, std::uint64_t bits) {
-        if (bits / 8 + (bits % 8 != 0) > data.size())
+    // The first `bits` bits of `bytes`, most significant bit first; only the
+    // last update of a message may end inside a byte.  The bit count says
+    // how much is read, so a char array is taken here as it is.
+    template <class R, detail::if_byte_range<R> = 0>
+    Quorix768 &update_bits(const R &bytes, std::uint64_t bits) {
+        if (bits / 8 + (bits % 8 != 0) > std::size(bytes))
             throw std::out_of_range("quorix768: update_bits needs more bytes than it was given");
-        check(quorix768_update_bits(&state_, data.data(), bits));
+        check(quorix768_update_bits(&state_, std::data(bytes), bits));
         return *this;
     }
+
+    // The length of the message so far, in bits.
+    std::uint64_t bit_length() const noexcept { return quorix768_bit_length(&state_); }
 
     // The digest of everything so far; the hash can go on afterwards.
     Digest digest() const noexcept {
@@ -83,27 +160,25 @@ public:
     }
 
     std::string hexdigest() const {
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string out;
-        out.reserve(2 * digest_size);
-        for (std::uint8_t b : digest()) {
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-        return out;
+        const Digest d = digest();
+        return detail::to_hex(d.data(), d.size());
     }
 
-    static Digest hash(std::span<const std::byte> data) {
+    static Digest hash(const void *data, std::size_t size) {
+        detail::check_pointer(data, size);
         Digest d;
-        if (CryptHash_768(reinterpret_cast<const unsigned char *>(data.data()),
-                          static_cast<std::uint64_t>(data.size()) * 8, d.data()) != 0)
+        if (size > UINT64_MAX / 8 ||
+            CryptHash_768(static_cast<const unsigned char *>(data),
+                          static_cast<std::uint64_t>(size) * 8, d.data()) != 0)
             throw std::length_error("quorix768: message too long");
         return d;
     }
-    static Digest hash(std::string_view text) { return hash(std::as_bytes(std::span(text))); }
-    template <ByteContainer R>
+    static Digest hash(std::string_view text) { return hash(text.data(), text.size()); }
+    static Digest hash(std::nullptr_t) = delete;
+    template <class R, detail::if_byte_range<R> = 0>
     static Digest hash(const R &bytes) {
-        return hash(std::as_bytes(std::span(std::ranges::data(bytes), std::ranges::size(bytes))));
+        const detail::Bytes b = detail::whole(bytes);
+        return hash(b.data, b.size);
     }
 
     // The implementation that default-constructed objects and hash() use.
@@ -112,14 +187,81 @@ public:
 private:
     void check(int status) const {
         if (status == 0) return;
-        // The C API has one failure status for both misuses; the state tells
-        // them apart (its fields are private to the library and this class).
-        if (state_.private_bits % 8 != 0)
-            throw std::logic_error("quorix768: update after a partial byte");
+        // The C API has one failure status; the length so far tells a
+        // message that already ended inside a byte from one grown too long.
+        if (bit_length() % 8 != 0) throw std::logic_error("quorix768: update after a partial byte");
         throw std::length_error("quorix768: message longer than 2^64 - 1 bits");
     }
 
     quorix768_state state_;
+};
+
+// HMAC over Quorix_768 (RFC 2104, 64-byte block, 96-byte MAC; a key longer
+// than the block is hashed and its 96-byte digest used as it is, see
+// quorix/quorix768.h).  Keys and messages take the same forms as
+// Quorix768::update.  The key material is wiped when the object is
+// destroyed; copying it forks the MAC.
+//
+//     quorix::Quorix768Hmac m(key);
+//     m.update(part1).update(part2);
+//     auto tag = m.digest();           // the MAC of part1 || part2
+class Quorix768Hmac {
+public:
+    static constexpr std::size_t digest_size = QUORIX768_DIGEST_BYTES;
+    using Digest = Quorix768::Digest;
+
+    Quorix768Hmac(const void *key, std::size_t size) {
+        detail::check_pointer(key, size);
+        quorix768_hmac_init(&state_, key, size);
+    }
+    explicit Quorix768Hmac(std::string_view key) : Quorix768Hmac(key.data(), key.size()) {}
+    explicit Quorix768Hmac(std::nullptr_t) = delete;
+    template <class R, detail::if_byte_range<R> = 0>
+    explicit Quorix768Hmac(const R &key) : Quorix768Hmac(detail::whole(key)) {}
+
+    Quorix768Hmac(const Quorix768Hmac &) = default;
+    Quorix768Hmac &operator=(const Quorix768Hmac &) = default;
+    ~Quorix768Hmac() { detail::wipe(&state_, sizeof state_); }
+
+    Quorix768Hmac &update(const void *data, std::size_t size) {
+        detail::check_pointer(data, size);
+        if (quorix768_hmac_update(&state_, data, size) != 0)
+            throw std::length_error("quorix768: message longer than HMAC allows");
+        return *this;
+    }
+    Quorix768Hmac &update(std::string_view text) { return update(text.data(), text.size()); }
+    Quorix768Hmac &update(std::nullptr_t) = delete;
+    template <class R, detail::if_byte_range<R> = 0>
+    Quorix768Hmac &update(const R &bytes) {
+        const detail::Bytes b = detail::whole(bytes);
+        return update(b.data, b.size);
+    }
+
+    // The MAC of everything so far; the MAC can go on afterwards.
+    Digest digest() const noexcept {
+        quorix768_hmac_state done = state_;  // final wipes this copy
+        Digest d;
+        quorix768_hmac_final(&done, d.data());
+        return d;
+    }
+
+    std::string hexdigest() const {
+        const Digest d = digest();
+        return detail::to_hex(d.data(), d.size());
+    }
+
+    // The MAC of `msg` under `key` in one call.
+    template <class K, class M>
+    static Digest mac(const K &key, const M &msg) {
+        Quorix768Hmac m(key);
+        m.update(msg);
+        return m.digest();
+    }
+
+private:
+    explicit Quorix768Hmac(detail::Bytes key) : Quorix768Hmac(key.data, key.size) {}
+
+    quorix768_hmac_state state_;
 };
 
 }  // namespace quorix

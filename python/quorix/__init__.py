@@ -7,7 +7,9 @@ with the interface of hashlib's hashes.
 
 quorix768 works wherever hashlib's constructors do, hashlib.file_digest
 included; update_bits() appends a message that does not end on a byte.
+HMAC: hmac.new(key, msg, quorix.quorix768), or hmac_digest(key, msg) in one
+call through the C library (the same MAC).
 """
-from ._quorix import __version__, implementation, quorix768
+from ._quorix import __version__, hmac_digest, implementation, quorix768
 
-__all__ = ["implementation", "quorix768"]
+__all__ = ["hmac_digest", "implementation", "quorix768"]

@@ -7,6 +7,9 @@ __version__: str
 def implementation() -> str:
     """The name of the implementation in use ("aesni", "ref", ...)."""
 
+def hmac_digest(key: ReadableBuffer, msg: ReadableBuffer, /) -> bytes:
+    """The 96-byte HMAC of msg under key, as hmac.new(key, msg, quorix768).digest()."""
+
 @final
 class quorix768:
     name: ClassVar[str]

@@ -1,0 +1,102 @@
+// HMAC (RFC 2104) over Quorix_768, built on the library's public streaming
+// calls only: the inner hash starts with K ^ ipad, the outer with K ^ opad,
+// and the MAC is the outer hash of the inner digest.  Both states are keyed
+// once in init, so a MAC costs the key blocks plus the message and one
+// 96-byte outer update.
+//
+// Like the rest of the library: no exceptions, no RTTI, no allocation.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "quorix/quorix768.h"
+
+namespace {
+
+constexpr std::size_t kBlock = QUORIX768_BLOCK_BYTES;
+constexpr std::size_t kDigest = QUORIX768_DIGEST_BYTES;
+// A key longer than the block is replaced by its digest, which is longer
+// than the block: the padded key is then the digest itself, never cut.
+constexpr std::size_t kPaddedKeyMax = kDigest > kBlock ? kDigest : kBlock;
+
+// Clears key material in a way the compiler may not drop as a dead store:
+// the empty assembly statement claims to read the memory.
+void wipe(void *p, std::size_t n) {
+    std::memset(p, 0, n);
+#if defined(__GNUC__)
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+#else
+    static void *(*const volatile forced_memset)(void *, int, std::size_t) = std::memset;
+    forced_memset(p, 0, n);
+#endif
+}
+
+// One keyed half: `pad` XOR the padded key, appended to a fresh state.
+void start_keyed(quorix768_state *s, const uint8_t *padded_key, std::size_t length, uint8_t pad) {
+    uint8_t block[kPaddedKeyMax];
+    for (std::size_t i = 0; i < length; ++i) block[i] = padded_key[i] ^ pad;
+    quorix768_init(s);
+    quorix768_update(s, block, length);
+    wipe(block, sizeof block);
+}
+
+// A finalised state is wiped, and a keyed outer state always holds at least
+// one block: its length tells the two apart.
+bool is_keyed(const quorix768_hmac_state *s) {
+    return quorix768_bit_length(&s->private_outer) != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+QUORIX_API int quorix768_hmac_init(quorix768_hmac_state *s, const void *key, size_t key_len) {
+    if (s == nullptr || (key == nullptr && key_len != 0)) return -1;
+    uint8_t padded[kPaddedKeyMax] = {};
+    std::size_t length = kBlock;
+    if (key_len > kBlock) {
+        quorix768_state h;
+        quorix768_init(&h);
+        const int status = quorix768_update(&h, key, key_len);  // fails past 2^61 bytes only
+        if (status == 0) quorix768_final(&h, padded);
+        wipe(&h, sizeof h);
+        if (status != 0) return -1;
+        length = kDigest;
+    } else if (key_len != 0) {
+        std::memcpy(padded, key, key_len);
+    }
+    start_keyed(&s->private_inner, padded, length, 0x36);
+    start_keyed(&s->private_outer, padded, length, 0x5c);
+    wipe(padded, sizeof padded);
+    return 0;
+}
+
+QUORIX_API int quorix768_hmac_update(quorix768_hmac_state *s, const void *msg, size_t len) {
+    if (s == nullptr || !is_keyed(s)) return -1;
+    return quorix768_update(&s->private_inner, msg, len);
+}
+
+QUORIX_API int quorix768_hmac_final(quorix768_hmac_state *s, uint8_t mac[QUORIX768_DIGEST_BYTES]) {
+    if (s == nullptr || mac == nullptr || !is_keyed(s)) return -1;
+    uint8_t inner[kDigest], result[kDigest];
+    quorix768_final(&s->private_inner, inner);
+    quorix768_update(&s->private_outer, inner, sizeof inner);
+    quorix768_final(&s->private_outer, result);
+    wipe(inner, sizeof inner);
+    wipe(s, sizeof *s);
+    std::memcpy(mac, result, sizeof result);  // after the wipe: mac may lie inside *s
+    return 0;
+}
+
+QUORIX_API int quorix768_hmac(const void *key, size_t key_len, const void *msg, size_t msg_len,
+                              uint8_t mac[QUORIX768_DIGEST_BYTES]) {
+    if (mac == nullptr) return -1;
+    quorix768_hmac_state s;
+    if (quorix768_hmac_init(&s, key, key_len) != 0) return -1;
+    const int status = quorix768_hmac_update(&s, msg, msg_len);
+    if (status == 0) return quorix768_hmac_final(&s, mac);
+    wipe(&s, sizeof s);
+    return status;
+}
+
+}  // extern "C"

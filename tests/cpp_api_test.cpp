@@ -1,0 +1,131 @@
+// The C++ interface (quorix/quorix768.hpp) as a C++17 user sees it: this
+// file is compiled as C++17 and uses only the installed headers.  Every way
+// of passing bytes gives the digest of those bytes, misuse throws the
+// documented exceptions, and the HMAC class agrees with the C function.
+// That char arrays do not compile is shown by cpp_char_array_check.sh.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+#if __has_include(<span>)
+#include <span>
+#endif
+
+#include "quorix/quorix768.hpp"
+
+namespace {
+
+using namespace std::literals;
+using quorix::Quorix768;
+using quorix::Quorix768Hmac;
+
+// The C one-shot, the reference for everything the wrapper computes.
+Quorix768::Digest c_digest(const void *data, uint64_t bits) {
+    Quorix768::Digest d{};
+    EXPECT_EQ(CryptHash_768(static_cast<const unsigned char *>(data), bits, d.data()), 0);
+    return d;
+}
+Quorix768::Digest c_digest(std::string_view text) { return c_digest(text.data(), 8 * text.size()); }
+
+TEST(CppInterface, EveryByteFormGivesTheDigestOfItsBytes) {
+    const std::string text = "The quick brown fox";
+    const auto expected = c_digest(text);
+    const std::vector<std::uint8_t> u8(text.begin(), text.end());
+    const std::vector<char> chars(text.begin(), text.end());
+    std::array<std::byte, 19> bytes{};
+    unsigned char raw[19];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[i] = static_cast<std::byte>(text[i]);
+        raw[i] = static_cast<unsigned char>(text[i]);
+    }
+    const char *c_string = text.c_str();  // a char pointer is read as a C string
+
+    EXPECT_EQ(Quorix768::hash(text), expected);
+    EXPECT_EQ(Quorix768::hash(std::string_view(text)), expected);
+    EXPECT_EQ(Quorix768::hash(u8), expected);
+    EXPECT_EQ(Quorix768::hash(chars), expected);
+    EXPECT_EQ(Quorix768::hash(bytes), expected);
+    EXPECT_EQ(Quorix768::hash(raw), expected);
+    EXPECT_EQ(Quorix768::hash(c_string), expected);
+    EXPECT_EQ(Quorix768::hash(text.data(), text.size()), expected);
+#if defined(__cpp_lib_span)
+    EXPECT_EQ(Quorix768::hash(std::span(raw)), expected);
+#endif
+
+    Quorix768 h;
+    h.update(text.substr(0, 4)).update(std::vector<char>(text.begin() + 4, text.begin() + 9));
+    h.update(raw + 9, 4).update(std::array<std::uint8_t, 2>{'w', 'n'}).update(" fox"sv);
+    EXPECT_EQ(h.digest(), expected);
+    EXPECT_EQ(h.bit_length(), 8 * text.size());
+    EXPECT_EQ(Quorix768::hash("abc"sv), Quorix768::hash(std::string("abc")));
+    EXPECT_EQ(Quorix768::hash("abc"sv), c_digest("abc"sv));
+}
+
+TEST(CppInterface, DigestHexAndNamedImplementation) {
+    Quorix768 h("ref");
+    h.update("abc"sv);
+    EXPECT_EQ(h.hexdigest(),
+              "5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604"
+              "b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f"
+              "76964d30e9e25d84897e5892a2");
+    h.update("d"sv);  // digest() did not end the message
+    EXPECT_EQ(h.digest(), c_digest("abcd"sv));
+    EXPECT_NE(Quorix768::implementation(), nullptr);
+}
+
+TEST(CppInterface, MisuseThrowsTheDocumentedExceptions) {
+    Quorix768 bits("ref");
+    const std::byte partial[] = {std::byte{0xA0}};
+    bits.update_bits(partial, 3);
+    const unsigned char a0 = 0xA0;
+    EXPECT_EQ(bits.digest(), c_digest(&a0, 3));
+    EXPECT_THROW(bits.update("x"sv), std::logic_error);
+    EXPECT_THROW(bits.update_bits(partial, 1), std::logic_error);
+    EXPECT_NO_THROW(bits.update(""sv));
+    EXPECT_EQ(bits.digest(), c_digest(&a0, 3));
+    EXPECT_THROW(bits.update_bits(partial, 9), std::out_of_range);
+    EXPECT_THROW(Quorix768("nonsense"), std::invalid_argument);
+
+    // Too long (no test can feed 2^64 bits: the size alone is refused).
+    Quorix768 h;
+    EXPECT_THROW(h.update("x", SIZE_MAX), std::length_error);
+    EXPECT_THROW(Quorix768::hash("x", SIZE_MAX), std::length_error);
+    EXPECT_THROW(h.update(nullptr, 1), std::invalid_argument);
+    EXPECT_THROW(Quorix768::hash(nullptr, 1), std::invalid_argument);
+    EXPECT_NO_THROW(h.update(nullptr, 0));
+    EXPECT_EQ(h.digest(), c_digest(""sv));
+}
+
+Quorix768::Digest c_hmac(std::string_view key, std::string_view msg) {
+    Quorix768::Digest mac{};
+    EXPECT_EQ(quorix768_hmac(key.data(), key.size(), msg.data(), msg.size(), mac.data()), 0);
+    return mac;
+}
+
+TEST(CppInterface, HmacAgreesWithTheCFunction) {
+    const std::string long_key(200, 'k');
+    for (std::string_view key : {""sv, "key"sv, std::string_view(long_key)}) {
+        const auto expected = c_hmac(key, "The quick brown fox"sv);
+        EXPECT_EQ(Quorix768Hmac::mac(key, "The quick brown fox"sv), expected);
+        const std::vector<std::uint8_t> key_bytes(key.begin(), key.end());
+        Quorix768Hmac m(key_bytes);
+        m.update("The quick"sv);
+        const Quorix768Hmac fork = m;  // a copy forks the MAC
+        m.update(std::string(" brown fox"));
+        EXPECT_EQ(m.digest(), expected);
+        EXPECT_EQ(m.digest(), expected);  // digest() does not end it
+        EXPECT_EQ(fork.digest(), c_hmac(key, "The quick"sv));
+        EXPECT_EQ(m.hexdigest().size(), 192u);
+    }
+    EXPECT_THROW(Quorix768Hmac(nullptr, 1), std::invalid_argument);
+    Quorix768Hmac m(nullptr, 0);
+    EXPECT_THROW(m.update(nullptr, 1), std::invalid_argument);
+    EXPECT_EQ(m.digest(), c_hmac(""sv, ""sv));
+}
+
+}  // namespace
