@@ -358,6 +358,10 @@ terminal)
 
 interrupted)
   prog=$1 dir=$2 ref=$3
+  env --default-signal=INT true 2>/dev/null || {
+    echo "skipped: this env cannot reset a signal to its default action (coreutils 8.31 or later)"
+    exit 77
+  }
   ref_2_12=$ref/output/KAT_2_12_Quorix_768.txt
   # The temporary files of KAT_Loop in output/, hidden ones of that exact form.
   loop_temporaries() { ls -A output 2>/dev/null | grep -E '^\.KAT_Loop_Quorix_768\.txt\.[A-Za-z0-9]{6}$'; }
