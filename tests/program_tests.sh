@@ -90,7 +90,9 @@ help)
   env -u QUORIX_KAT_TESTS "$prog" --version >"$tmp/out" 2>"$tmp/err"; rc=$?
   [ $rc -eq 0 ] || fail "--version: exit status $rc"
   [ -s "$tmp/err" ] && fail "--version: standard error $(head -c 200 "$tmp/err")"
-  [ "$(cat "$tmp/out")" = "$name (quorix_768) $version" ] || fail "--version: $(cat "$tmp/out")"
+  # kat_auto goes on with the implementation in use (its own tests check it).
+  [ "$(head -1 "$tmp/out")" = "$name (quorix_768) $version" ] || fail "--version: $(cat "$tmp/out")"
+  [ "$name" = kat_auto ] || [ "$(wc -l <"$tmp/out")" -eq 1 ] || fail "--version: $(cat "$tmp/out")"
   [ -z "$(ls -A)" ] || fail "--help or --version left $(ls -A) in the working folder"
   # An answer that cannot be written is an error.
   if [ -w /dev/full ]; then

@@ -17,6 +17,8 @@ struct ProgramHelp {
     const char *arguments;    // after the name on the usage line; "" for none
     const char *description;  // the rest of the help, each line ending in '\n'
     int failure_status;       // when the answer cannot be written
+    // Lines that follow the version line, or null for none.
+    void (*version_details)(std::FILE *out) = nullptr;
 };
 
 // When the first argument is --help or --version, writes the answer to
@@ -31,6 +33,7 @@ inline std::optional<int> answer_help_or_version(int argc, char **argv, const Pr
                     help.description);
     } else if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("%s (quorix_768) %s\n", help.name, QUORIX_VERSION);
+        if (help.version_details != nullptr) help.version_details(stdout);
     } else {
         return std::nullopt;
     }

@@ -2,15 +2,17 @@
 // generator from its name, so each file is the same in every run and every
 // build, whichever other suites ran before it.
 //
-// A suite writes its file under a temporary name in the folder and gives it
-// the final name only once it is complete: a file under a final name is
+// A suite writes its file under a temporary name and gives it the final name
+// only once it is complete (kat_file.hpp): a file under a final name is
 // always whole.  A failed suite removes its temporary file and leaves an older
-// file of the final name as it was; an interrupted one may leave a temporary
-// file behind, never a truncated KAT file.
+// file of the final name as it was.
+//
+// kat_auto, built on the library, computes some digests on a second core
+// ahead of the records that need them (QUORIX_KAT_AHEAD); the records
+// themselves are written by the same code in every build.
 #include "test/kat_generator/KAT_CryptHash.hpp"
 
 #include <errno.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@
 #include "test/kat_generator/kat_ahead.hpp"
 #endif
 #include "test/kat_generator/drng.hpp"
+#include "test/kat_generator/kat_file.hpp"
 #include "test/kat_generator/kat_progress.hpp"
 
 namespace {
@@ -170,108 +173,6 @@ void suite_seed(const char *file_prefix, uint8_t seed[kSeedBytes]) {
         std::memcpy(seed + k, file_prefix, kSuiteNameChars);
 }
 
-// Closes `file`; true when everything written to it reached the file.  The
-// stream's error indicator counts as well as the close: after a failed
-// buffered write the C library may drop the buffer, and the close then
-// reports success although data was lost.
-bool close_complete(FILE *file) {
-    const bool write_failed = std::ferror(file) != 0;
-    const bool close_failed = std::fclose(file) != 0;
-    return !write_failed && !close_failed;
-}
-
-// Creates a temporary file for `file_name` in the folder, named
-// .<file_name>.XXXXXX, and opens it for writing as fopen(..., "wb") would.
-// Null on failure, with nothing left behind.
-FILE *open_temporary(const char *file_name, char (&temp_path)[128]) {
-    std::snprintf(temp_path, sizeof temp_path, "%s/.%s.XXXXXX", kKatFolder, file_name);
-    const int fd = mkstemp(temp_path);
-    if (fd < 0) return nullptr;
-    // mkstemp makes the file private (0600); the finished file gets the mode
-    // fopen would have given it.  A folder on a file system without modes
-    // refuses the change, and the file then has that file system's mode, as
-    // it would with fopen: not a reason to fail.
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, 0666 & ~mask);
-    FILE *file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        unlink(temp_path);
-    }
-    return file;
-}
-
-// Finishes a suite's temporary file.  When the suite succeeded (`keep`) its
-// data is made durable and the file takes its final name, replacing an older
-// one; otherwise, or when any of that fails, the file is removed.  True when
-// the close (and, when keeping, the rename) succeeded.
-bool finish_file(FILE *file, const char *temp_path, const char *path, bool keep) {
-    // fsync before the rename, so that after a crash the final name holds
-    // the old file or the whole new one, never an empty one.
-    bool ok = !keep || (std::fflush(file) == 0 && fsync(fileno(file)) == 0);
-    ok = close_complete(file) && ok;
-    if (ok && keep) ok = std::rename(temp_path, path) == 0;
-    if (!ok || !keep) unlink(temp_path);
-    return ok;
-}
-
-// The frame shared by the suites: folder, file, seed, buffers, generator,
-// records, release.  A file is reported as written only when every write
-// reached it and it is under its final name.
-int run_suite(const Suite &suite) {
-    char file_name[96];
-    std::snprintf(file_name, sizeof file_name, "%s%s.txt", suite.file_prefix, kKatInstanceName);
-    char path[128];
-    std::snprintf(path, sizeof path, "%s/%s", kKatFolder, file_name);
-
-    if (create_directory(kKatFolder) != 0) {
-        std::fprintf(stderr, "\nERROR: Generate folder \"%s\" failed at %s, line %d. \n",
-                     kKatFolder, kSourcePath, suite.lines.folder);
-        return -1;
-    }
-    char temp_path[128];
-    FILE *file = open_temporary(file_name, temp_path);
-    if (file == nullptr) {
-        print_file_error(file_name, suite.lines.open);
-        return -1;
-    }
-
-    uint8_t seed[kSeedBytes];
-    suite_seed(suite.file_prefix, seed);
-
-    int result = -2;
-    uint8_t *message = allocate(suite.message_bytes, suite.zero_filled, suite.lines.message_alloc);
-    uint8_t *save = nullptr;
-    uint8_t *digest = nullptr;
-    if (message != nullptr && suite.save_bytes != 0)
-        save = allocate(suite.save_bytes, suite.zero_filled, suite.lines.save_alloc);
-    if (message != nullptr && (suite.save_bytes == 0 || save != nullptr))
-        digest = allocate(kDigestBytes, suite.zero_filled, suite.lines.digest_alloc);
-    if (digest != nullptr) {
-        SM3_DRNG_State state;
-        // A generator that could not be instantiated (already reported) would
-        // only produce messages that are not the known ones.
-        if (init_random_number(&state, seed, kSeedBytes) == 0) {
-            const SuiteRun run{file, file_name, seed, &state, message, save, digest};
-            const std::string_view suite_name(file_name, kSuiteNameChars);
-            quorix::kat::progress_suite_begin(suite_name, suite.progress_units);
-            result = suite.write_records(run);
-            quorix::kat::progress_suite_end();
-        }
-    }
-    std::free(digest);
-    std::free(save);
-    std::free(message);
-
-    if (!finish_file(file, temp_path, path, result == 0)) {
-        print_file_error(file_name, suite.lines.close);
-        return -1;
-    }
-    if (result == 0) quorix::kat::progress_file_written(file_name);
-    return result;
-}
-
 // ---------------------------------------------------------------------------
 // Records
 
@@ -297,6 +198,12 @@ constexpr uint64_t kBits2_23 = uint64_t{1} << 23;
 constexpr uint64_t kBits2_33 = uint64_t{1} << 33;
 constexpr int kLines2_23Hash[3] = {385, 399, 414};
 constexpr int kLines2_33Hash[3] = {493, 507, 522};
+
+// The messages of a large suite in the order of their records: all zero,
+// all one, then random.
+constexpr int kLargeMessages = 3;
+constexpr uint8_t kConstantFill[2] = {0x00, 0xFF};
+constexpr int kRandomMessage = 2;
 
 constexpr uint64_t kLoopBits = 8192;
 constexpr std::size_t kLoopBytes = kLoopBits / 8;
@@ -331,49 +238,44 @@ Chain hash_chain_here(const SuiteRun &run) {
     });
 }
 
+// Where the digests come from: each build has one LargeDigests (the digests
+// of a large suite's messages) and one loop_chain (the chain of KAT_Loop).
+
 #ifndef QUORIX_KAT_AHEAD
 
-// All zero, all one, then random: three messages of `bits` bits in a buffer
-// of exactly bits / 8 bytes.  Progress: message bytes generated and hashed,
-// four times the buffer in all.
-int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[3]) {
-    const std::size_t bytes = static_cast<std::size_t>(bits / 8);
-    const struct {
-        uint8_t fill;
-        bool random;
-    } kinds[3] = {{0x00, false}, {0xFF, false}, {0x00, true}};
-    uint64_t done = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (kinds[k].random) {
+// Each message is made in the suite's buffer and hashed when its record is
+// due.  Progress: message bytes generated and hashed, four times the buffer
+// in all.
+class LargeDigests {
+public:
+    LargeDigests(const SuiteRun &run, uint64_t bits) : run_(run), bits_(bits) {}
+
+    // Message k in the buffer and its digest in run.digest; false when its
+    // hash failed.
+    bool digest(int k) {
+        const std::size_t bytes = static_cast<std::size_t>(bits_ / 8);
+        if (k == kRandomMessage) {
             // A request of whole bytes writes every byte of the buffer: no
             // need to clear it first.
-            get_random_number(run.state, run.message, bits);
-            quorix::kat::progress_set(done += bytes);
+            get_random_number(run_.state, run_.message, bits_);
+            quorix::kat::progress_set(done_ += bytes);
         } else {
-            std::memset(run.message, kinds[k].fill, bytes);
+            std::memset(run_.message, kConstantFill[k], bytes);
         }
-        fprint_message_partial(run.file, run.message, bits, kinds[k].random ? run.seed : nullptr);
-        if (!hash_message(run, bits, hash_lines[k])) return -3;
-        write_digest_part(run);
-        quorix::kat::progress_set(done += bytes);
+        const bool hashed = CryptHash(kDigestBits, run_.message, bits_, run_.digest) == 0;
+        quorix::kat::progress_set(done_ += bytes);
+        return hashed;
     }
-    return 0;
-}
 
-int records_2_23(const SuiteRun &run) { return records_large(run, kBits2_23, kLines2_23Hash); }
-int records_2_33(const SuiteRun &run) { return records_large(run, kBits2_33, kLines2_33Hash); }
+private:
+    const SuiteRun &run_;
+    uint64_t bits_;
+    uint64_t done_ = 0;
+};
 
-// One random message, then the chain; only the initial message and the
-// final digest are written.  Every hash of the chain is checked: a failed
-// one would leave a stale digest in the chain.  Progress: hashes.
-int records_loop(const SuiteRun &run) {
-    get_random_number(run.state, run.message, kLoopBits);
-    fprint_message_full(run.file, run.message, kLoopBits);
-    const Chain chain = hash_chain_here(run);
-    if (chain != Chain::complete) return hash_failure(run, kLineLoopHash);
-    write_digest_part(run);
-    return 0;
-}
+// Every hash of the chain is checked: a failed one would leave a stale
+// digest in the chain.  Progress: hashes.
+Chain loop_chain(const SuiteRun &run) { return hash_chain_here(run); }
 
 #else  // QUORIX_KAT_AHEAD
 
@@ -382,9 +284,8 @@ int records_loop(const SuiteRun &run) {
 // are streamed from a small block through the library's incremental
 // interface), and the chain of KAT_Loop depends on nothing but its seed.
 // All three are jobs that a helper thread does ahead while this thread
-// generates and hashes the random messages; the records are then written in
-// their order from the results, with the same messages and results where a
-// hash fails.
+// generates and hashes the random messages; the records then take the
+// results, with the same messages and results where a hash fails.
 
 // The digest of a message of `bits` bits that all equal those of `fill`.
 struct ConstantMessage {
@@ -420,7 +321,8 @@ struct ConstantMessages {
     quorix::kat::AheadJob job[2];
 
     explicit ConstantMessages(uint64_t bits)
-        : message{{0x00, bits, &bytes_hashed, false, {}}, {0xFF, bits, &bytes_hashed, false, {}}},
+        : message{{kConstantFill[0], bits, &bytes_hashed, false, {}},
+                  {kConstantFill[1], bits, &bytes_hashed, false, {}}},
           job{quorix::kat::AheadJob([this](auto stop) { return hash_constant(message[0], stop); }),
               quorix::kat::AheadJob(
                   [this](auto stop) { return hash_constant(message[1], stop); })} {}
@@ -429,43 +331,40 @@ struct ConstantMessages {
 ConstantMessages g_constants_2_23(kBits2_23);
 ConstantMessages g_constants_2_33(kBits2_33);
 
-// All zero, all one, then random.  This thread generates the random message
-// and hashes it while the helper hashes the constant ones; then the records.
-// Progress: message bytes generated and hashed, four times the buffer in all.
-int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[3],
-                  ConstantMessages &constants) {
-    const std::size_t bytes = static_cast<std::size_t>(bits / 8);
-    quorix::kat::progress_follow(&constants.bytes_hashed);
-    // A request of whole bytes writes every byte of the buffer.
-    get_random_number(run.state, run.message, bits);
-    quorix::kat::progress_set(bytes);
-    uint8_t random_digest[kDigestBytes];
-    const bool random_hashed = CryptHash(kDigestBits, run.message, bits, random_digest) == 0;
-    quorix::kat::progress_set(2 * bytes);
-    for (quorix::kat::AheadJob &job : constants.job) job.get();
-
-    for (int k = 0; k < 2; ++k) {
-        const ConstantMessage &m = constants.message[k];
-        uint8_t excerpt[kExcerptBytes];
-        std::memset(excerpt, m.fill, sizeof excerpt);
-        print_message_excerpt(run.file, bits, nullptr, excerpt, excerpt);
-        if (!m.hashed) return hash_failure(run, hash_lines[k]);
-        std::memcpy(run.digest, m.digest, kDigestBytes);
-        write_digest_part(run);
+// This thread generates the random message and hashes it while the helper
+// hashes the constant ones; the records then take the results.  Progress:
+// message bytes generated and hashed, four times the buffer in all.
+class LargeDigests {
+public:
+    LargeDigests(const SuiteRun &run, uint64_t bits)
+        : run_(run), constants_(bits == kBits2_23 ? g_constants_2_23 : g_constants_2_33) {
+        const std::size_t bytes = static_cast<std::size_t>(bits / 8);
+        quorix::kat::progress_follow(&constants_.bytes_hashed);
+        // A request of whole bytes writes every byte of the buffer.
+        get_random_number(run.state, run.message, bits);
+        quorix::kat::progress_set(bytes);
+        random_hashed_ = CryptHash(kDigestBits, run.message, bits, random_digest_) == 0;
+        quorix::kat::progress_set(2 * bytes);
+        for (quorix::kat::AheadJob &job : constants_.job) job.get();
     }
-    fprint_message_partial(run.file, run.message, bits, run.seed);
-    if (!random_hashed) return hash_failure(run, hash_lines[2]);
-    std::memcpy(run.digest, random_digest, kDigestBytes);
-    write_digest_part(run);
-    return 0;
-}
 
-int records_2_23(const SuiteRun &run) {
-    return records_large(run, kBits2_23, kLines2_23Hash, g_constants_2_23);
-}
-int records_2_33(const SuiteRun &run) {
-    return records_large(run, kBits2_33, kLines2_33Hash, g_constants_2_33);
-}
+    // The digest of message k in run.digest (the random message is in the
+    // buffer); false when its hash failed.
+    bool digest(int k) {
+        if (k == kRandomMessage) {
+            std::memcpy(run_.digest, random_digest_, kDigestBytes);
+            return random_hashed_;
+        }
+        std::memcpy(run_.digest, constants_.message[k].digest, kDigestBytes);
+        return constants_.message[k].hashed;
+    }
+
+private:
+    const SuiteRun &run_;
+    ConstantMessages &constants_;
+    bool random_hashed_;
+    uint8_t random_digest_[kDigestBytes];
+};
 
 constexpr char kLoopFilePrefix[] = "KAT_Loop_";
 
@@ -498,28 +397,55 @@ struct LoopChain {
 
 LoopChain g_loop_chain;
 
-// One random message, then the chain: its result from the job when the job
-// started from the same message (it always does, unless its generator could
-// not be instantiated), otherwise computed here.  Progress: hashes.
-int records_loop(const SuiteRun &run) {
-    get_random_number(run.state, run.message, kLoopBits);
-    fprint_message_full(run.file, run.message, kLoopBits);
+// The job's result when the job started from the suite's message (it always
+// does, unless its generator could not be instantiated), otherwise the chain
+// computed here.  Progress: hashes.
+Chain loop_chain(const SuiteRun &run) {
     quorix::kat::progress_follow(&g_loop_chain.hashes_done);
     g_loop_chain.job.get();
     quorix::kat::progress_follow(nullptr);
-    Chain chain;
-    if (g_loop_chain.generated && std::memcmp(g_loop_chain.initial, run.message, kLoopBytes) == 0) {
-        chain = g_loop_chain.result;
-        std::memcpy(run.digest, g_loop_chain.digest, kDigestBytes);
-    } else {
-        chain = hash_chain_here(run);
+    if (!g_loop_chain.generated || std::memcmp(g_loop_chain.initial, run.message, kLoopBytes) != 0)
+        return hash_chain_here(run);
+    std::memcpy(run.digest, g_loop_chain.digest, kDigestBytes);
+    return g_loop_chain.result;
+}
+
+#endif  // QUORIX_KAT_AHEAD
+
+// Three messages of `bits` bits, whose first and last eight bytes are
+// written (the random one in the buffer of exactly bits / 8 bytes).
+int records_large(const SuiteRun &run, uint64_t bits, const int hash_lines[kLargeMessages]) {
+    LargeDigests digests(run, bits);
+    for (int k = 0; k < kLargeMessages; ++k) {
+        const bool hashed = digests.digest(k);
+        if (k == kRandomMessage) {
+            fprint_message_partial(run.file, run.message, bits, run.seed);
+        } else {
+            uint8_t excerpt[kExcerptBytes];
+            std::memset(excerpt, kConstantFill[k], sizeof excerpt);
+            print_message_excerpt(run.file, bits, nullptr, excerpt, excerpt);
+        }
+        if (!hashed) return hash_failure(run, hash_lines[k]);
+        write_digest_part(run);
     }
-    if (chain != Chain::complete) return hash_failure(run, kLineLoopHash);
+    return 0;
+}
+
+int records_2_23(const SuiteRun &run) { return records_large(run, kBits2_23, kLines2_23Hash); }
+int records_2_33(const SuiteRun &run) { return records_large(run, kBits2_33, kLines2_33Hash); }
+
+// One random message, then the chain; only the initial message and the
+// final digest are written.
+int records_loop(const SuiteRun &run) {
+    get_random_number(run.state, run.message, kLoopBits);
+    fprint_message_full(run.file, run.message, kLoopBits);
+    if (loop_chain(run) != Chain::complete) return hash_failure(run, kLineLoopHash);
     write_digest_part(run);
     return 0;
 }
 
-#endif  // QUORIX_KAT_AHEAD
+// ---------------------------------------------------------------------------
+// Suites
 
 constexpr Suite kSuite2_12{
     "KAT_2_12_", {263, 270, 283, 0, 291, 320}, 512, 0, true, records_2_12, kMaxBits2_12 + 1};
@@ -534,6 +460,83 @@ constexpr Suite kSuiteLoop{"KAT_Loop_",
                            false,
                            records_loop,
                            kLoopIterations + 1};
+
+constexpr const Suite *kSuites[] = {&kSuite2_12, &kSuite2_23, &kSuite2_33, &kSuiteLoop};
+constexpr std::size_t kSuiteCount = sizeof kSuites / sizeof kSuites[0];
+
+using FileName = char[96];
+
+void suite_file_name(const Suite &suite, FileName &file_name) {
+    std::snprintf(file_name, sizeof file_name, "%s%s.txt", suite.file_prefix, kKatInstanceName);
+}
+
+// Temporary files in the folder that an interrupted run left behind, of any
+// suite: removed unless a run that is still going holds them.
+void remove_abandoned_temporaries() {
+    FileName names[kSuiteCount];
+    const char *name_list[kSuiteCount];
+    for (std::size_t i = 0; i < kSuiteCount; ++i) {
+        suite_file_name(*kSuites[i], names[i]);
+        name_list[i] = names[i];
+    }
+    quorix::kat::remove_abandoned_temporaries(kKatFolder, name_list, kSuiteCount);
+}
+
+// The frame shared by the suites: folder, file, seed, buffers, generator,
+// records, release.  A file is reported as written only when every write
+// reached it and it is under its final name.
+int run_suite(const Suite &suite) {
+    FileName file_name;
+    suite_file_name(suite, file_name);
+    char path[128];
+    std::snprintf(path, sizeof path, "%s/%s", kKatFolder, file_name);
+
+    if (create_directory(kKatFolder) != 0) {
+        std::fprintf(stderr, "\nERROR: Generate folder \"%s\" failed at %s, line %d. \n",
+                     kKatFolder, kSourcePath, suite.lines.folder);
+        return -1;
+    }
+    remove_abandoned_temporaries();
+    quorix::kat::TemporaryFile temp;
+    if (!quorix::kat::open_temporary(kKatFolder, file_name, temp)) {
+        print_file_error(file_name, suite.lines.open);
+        return -1;
+    }
+
+    uint8_t seed[kSeedBytes];
+    suite_seed(suite.file_prefix, seed);
+
+    int result = -2;
+    uint8_t *message = allocate(suite.message_bytes, suite.zero_filled, suite.lines.message_alloc);
+    uint8_t *save = nullptr;
+    uint8_t *digest = nullptr;
+    if (message != nullptr && suite.save_bytes != 0)
+        save = allocate(suite.save_bytes, suite.zero_filled, suite.lines.save_alloc);
+    if (message != nullptr && (suite.save_bytes == 0 || save != nullptr))
+        digest = allocate(kDigestBytes, suite.zero_filled, suite.lines.digest_alloc);
+    if (digest != nullptr) {
+        SM3_DRNG_State state;
+        // A generator that could not be instantiated (already reported) would
+        // only produce messages that are not the known ones.
+        if (init_random_number(&state, seed, kSeedBytes) == 0) {
+            const SuiteRun run{temp.stream, file_name, seed, &state, message, save, digest};
+            const std::string_view suite_name(file_name, kSuiteNameChars);
+            quorix::kat::progress_suite_begin(suite_name, suite.progress_units);
+            result = suite.write_records(run);
+            quorix::kat::progress_suite_end();
+        }
+    }
+    std::free(digest);
+    std::free(save);
+    std::free(message);
+
+    if (!quorix::kat::finish_temporary(temp, path, result == 0)) {
+        print_file_error(file_name, suite.lines.close);
+        return -1;
+    }
+    if (result == 0) quorix::kat::progress_file_written(file_name);
+    return result;
+}
 
 }  // namespace
 
@@ -560,10 +563,4 @@ void quorix::kat::start_work_ahead(bool kat_2_23, bool kat_2_33, bool kat_loop) 
 }
 
 void quorix::kat::stop_work_ahead() { ahead_stop(); }
-#endif
-
-#ifdef QUORIX_KAT_TEST_HOOKS
-#include "test/kat_generator/kat_test_hooks.hpp"
-
-bool quorix::kat_test::close_complete(FILE *file) { return ::close_complete(file); }
 #endif

@@ -46,7 +46,9 @@ int create_directory(const char *name);
 
 // The suites.  Each writes one file and prints its errors to standard error.
 // The file is written under a temporary name (output/.<file name>.XXXXXX) and
-// renamed to its final name when complete; a suite that fails removes it.
+// renamed to its final name when complete; a suite that fails removes it, as
+// do the termination signals, and a suite removes those that runs killed
+// outright left in the folder (kat_file.hpp).
 // Result: 0 the file was written completely; -1 the folder or the file could
 // not be created, opened, completely written or renamed; -2 a buffer could
 // not be allocated or the generator could not be instantiated; -3 CryptHash

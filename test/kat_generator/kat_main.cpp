@@ -20,6 +20,9 @@
 #include <ctime>
 #include <string>
 
+#ifdef QUORIX_KAT_AHEAD
+#include "quorix/quorix768.h"
+#endif
 #include "test/kat_generator/KAT_CryptHash.hpp"
 #include "test/kat_generator/kat_progress.hpp"
 #include "tools/program_help.hpp"
@@ -50,6 +53,34 @@ constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 #define QUORIX_KAT_2_33_MEMORY "2 GiB"
 #endif
 
+#ifdef QUORIX_KAT_AHEAD
+// kat_auto runs whichever implementation the library chose: --version names
+// it, and says so when QUORIX768_IMPL asked for another one (the library
+// ignores a name that is unknown or that this processor cannot run).
+void print_implementation(std::FILE *out) {
+    const char *in_use = quorix768_implementation();
+    std::fprintf(out, "library %s, implementation %s\n", quorix768_version(), in_use);
+    const char *asked = std::getenv("QUORIX768_IMPL");
+    if (asked == nullptr || std::strcmp(asked, in_use) == 0) return;
+    std::fputs("QUORIX768_IMPL=\"", out);
+    for (const char *c = asked; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+            std::fprintf(out, "\\x%02X", byte);
+        else
+            std::fputc(byte, out);
+    }
+    std::fputs("\" ignored: no implementation of that name runs on this processor\n", out);
+}
+#define QUORIX_KAT_VERSION_DETAILS print_implementation
+#define QUORIX_KAT_IMPLEMENTATION_HELP                                           \
+    "The library chooses the implementation, or QUORIX768_IMPL names one that\n" \
+    "this processor runs; --version shows which one is in use.\n"
+#else
+#define QUORIX_KAT_VERSION_DETAILS nullptr
+#define QUORIX_KAT_IMPLEMENTATION_HELP ""
+#endif
+
 constexpr quorix::tools::ProgramHelp kHelp{
     QUORIX_KAT_PROGRAM, "",
     "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
@@ -62,9 +93,9 @@ constexpr quorix::tools::ProgramHelp kHelp{
     "A file appears under its name only when it is complete.\n"
     "The environment variable QUORIX_KAT_TESTS selects the suites: a suite runs when\n"
     "its name (KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop) occurs in the value. Unset,\n"
-    "all four run; empty, none.\n"
+    "all four run; empty, none.\n" QUORIX_KAT_IMPLEMENTATION_HELP
     "Exit status: 0 when every selected file was written, 1 otherwise.\n",
-    1};
+    1, QUORIX_KAT_VERSION_DETAILS};
 
 }  // namespace
 

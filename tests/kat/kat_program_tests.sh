@@ -10,6 +10,10 @@
 #       selection rules, failures and their messages, what stays in output/
 #   kat_program_tests.sh terminal    <kat program> <folder> <ref folder with KAT_2_12 and KAT_2_23>
 #       progress and the closing line with standard error on a terminal
+#   kat_program_tests.sh interrupted <kat program> <folder> <ref folder with KAT_2_12>
+#       the temporary files of runs that are killed, and of runs still going
+#   kat_program_tests.sh version     <kat program on the library> <folder> <project version>
+#       --version names the implementation in use and an ignored QUORIX768_IMPL
 #   kat_program_tests.sh archive_entry <nm> <impl>=<program>...
 #       the full-run entry is in kat_ref only; file-local helpers are hidden
 # Exit 0 on success, 1 on failure, 77 when the program cannot run here.
@@ -350,6 +354,112 @@ terminal)
   [ -s screen.txt ] && fail "standard error to a file: the terminal showed $(cat -v screen.txt)"
   cmp -s output/KAT_2_12_Quorix_768.txt "$ref/output/KAT_2_12_Quorix_768.txt" || fail "KAT_2_12 differs from kat_ref's"
   echo "standard error not a terminal: no progress"
+  ;;
+
+interrupted)
+  prog=$1 dir=$2 ref=$3
+  env --default-signal=INT true 2>/dev/null || {
+    echo "skipped: this env cannot reset a signal to its default action (coreutils 8.31 or later)"
+    exit 77
+  }
+  ref_2_12=$ref/output/KAT_2_12_Quorix_768.txt
+  # The temporary files of KAT_Loop in output/, hidden ones of that exact form.
+  loop_temporaries() { ls -A output 2>/dev/null | grep -E '^\.KAT_Loop_Quorix_768\.txt\.[A-Za-z0-9]{6}$'; }
+  # A writer: KAT_Loop in the background on the reference implementation
+  # (seconds of work), with the signals' default actions (a shell starts
+  # background commands with SIGINT ignored).  It is stopped as soon as its
+  # temporary file appears, so that it is surely still going.
+  start_writer() {
+    QUORIX_KAT_TESTS=KAT_Loop QUORIX768_IMPL=ref env --default-signal=HUP,INT,TERM "$prog" \
+      >writer_out.txt 2>writer_err.txt &
+    writer=$!
+    writer_temp=
+    for _ in $(seq 6000); do
+      writer_temp=$(loop_temporaries) && break
+      kill -0 "$writer" 2>/dev/null || break
+      sleep 0.01
+    done
+    kill -STOP "$writer" 2>/dev/null
+    [ -n "$writer_temp" ] || fail "no temporary file of KAT_Loop while it was written: $(ls -A output 2>&1)"
+  }
+  # end_writer <signal>: sends it; the writer must end by that signal.
+  end_writer() {
+    kill -"$1" "$writer" && kill -CONT "$writer"
+    wait "$writer"
+    local status=$?
+    [ $status -eq $((128 + $(kill -l "$1"))) ] ||
+      fail "writer ended by SIG$1: exit status $status; standard error: $(head -c 300 writer_err.txt)"
+  }
+
+  # A run still going keeps its temporary file while another run works in
+  # the same folder; a hang-up, interrupt or termination signal removes it.
+  for sig in TERM INT HUP; do
+    fresh_folder "$dir"
+    start_writer
+    run "$prog" KAT_2_12
+    expect_clean_success
+    loop_temporaries | grep -qx "$writer_temp" ||
+      fail "the temporary file of a run still going was removed by another run: $(ls -A output | tr '\n' ' ')"
+    cmp -s "$ref_2_12" output/KAT_2_12_Quorix_768.txt || fail "KAT_2_12 next to a run still going differs from kat_ref's"
+    end_writer "$sig"
+    [ "$(ls -A output)" = KAT_2_12_Quorix_768.txt ] || fail "after SIG$sig, left in output: $(ls -A output | tr '\n' ' ')"
+  done
+  echo "a run still going keeps its temporary file; SIGTERM, SIGINT and SIGHUP remove it"
+
+  # A writer killed outright leaves its temporary file; the next run removes
+  # it, and only it: other files, even hidden ones of a similar name, stay.
+  fresh_folder "$dir"
+  start_writer
+  end_writer KILL
+  loop_temporaries | grep -qx "$writer_temp" || fail "SIGKILL: the temporary file is already gone"
+  others=(.KAT_Loop_Quorix_768.txt.kept .KAT_Loop_Quorix_768.txt.partial .notes KAT_2_23_Quorix_768.txt)
+  for f in "${others[@]}"; do echo "not the generator's" >"output/$f"; done
+  mkdir output/.KAT_2_12_Quorix_768.txt.folder
+  run "$prog" KAT_2_12
+  expect_clean_success
+  [ -z "$(loop_temporaries)" ] || fail "the temporary file of a killed run is still there"
+  for f in "${others[@]}"; do
+    [ "$(cat "output/$f")" = "not the generator's" ] || fail "output/$f was changed or removed"
+  done
+  [ -d output/.KAT_2_12_Quorix_768.txt.folder ] || fail "a folder of a temporary file's name was removed"
+  echo "the temporary file of a killed run is removed by the next run, nothing else"
+  ;;
+
+version)
+  prog=$1 dir=$2 version=$3
+  fresh_folder "$dir"
+  # version_is <QUORIX768_IMPL or -unset-> <implementation> [<ignored value as shown>]
+  version_is() {
+    local out expected
+    if [ "$1" = "-unset-" ]; then
+      out=$(env -u QUORIX768_IMPL "$prog" --version 2>err.txt)
+    else
+      out=$(QUORIX768_IMPL="$1" "$prog" --version 2>err.txt)
+    fi
+    rc=$?
+    expected="$(basename "$prog") (quorix_768) $version
+library $version, implementation $2"
+    [ $# -eq 3 ] && expected+="
+QUORIX768_IMPL=\"$3\" ignored: no implementation of that name runs on this processor"
+    [ $rc -eq 0 ] && [ ! -s err.txt ] && [ "$out" = "$expected" ] ||
+      fail "QUORIX768_IMPL '$1': status $rc, standard error '$(cat err.txt)', --version:
+$out
+expected:
+$expected"
+  }
+  default=$(env -u QUORIX768_IMPL "$prog" --version | sed -n 's/^library .*, implementation //p')
+  [ -n "$default" ] || fail "--version names no implementation: $("$prog" --version)"
+  version_is -unset- "$default"
+  # Honoured: the name that runs, and ref, which runs everywhere.
+  version_is "$default" "$default"
+  version_is ref ref
+  # Ignored: the implementation the library chose instead, and the value,
+  # shown with its unprintable bytes, quotes and backslashes escaped.
+  version_is nonesuch "$default" nonesuch
+  version_is "" "$default" ""
+  version_is "REF" "$default" "REF"
+  version_is $'a"b\\c\nd' "$default" 'a\x22b\x5Cc\x0Ad'
+  echo "--version: the implementation in use ($default), and an ignored QUORIX768_IMPL"
   ;;
 
 archive_entry)

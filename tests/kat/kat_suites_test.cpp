@@ -2,10 +2,13 @@
 // allocations that fail (the suite's buffers, the generator's working
 // buffers, the hash's working copy), files that cannot be written or renamed,
 // and what each leaves in the folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,6 +181,66 @@ TEST(KatSuites, AFinalNameThatCannotBeTakenFailsAtTheClose) {
         EXPECT_EQ(folder_contents(), std::vector<std::string>{c.suite.file});
         EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
     }
+}
+
+// What a suite finds in the folder: temporary files of the suites' names
+// that nobody holds locked were left by a run that was killed, and are
+// removed, whichever suite they belong to.  One that is locked belongs to a
+// run still going (here the lock is this test's, through an open file of its
+// own) and stays, as does everything that has not exactly that form.
+TEST(KatSuites, RemovesTheTemporaryFilesOfKilledRunsOnly) {
+    enum Kind { plain_file, locked_file, directory, symlink_to_file };
+    const struct {
+        const char *name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {".KAT_2_12_Quorix_768.txt.a1B2c3", plain_file, true},
+        {".KAT_Loop_Quorix_768.txt.Zz9900", plain_file, true},
+        {".KAT_2_12_Quorix_768.txt.q0Q0q0", locked_file, false},
+        {".KAT_2_33_Quorix_768.txt.Dir000", directory, false},
+        {".KAT_2_23_Quorix_768.txt.Link00", symlink_to_file, false},
+        {".KAT_2_12_Quorix_768.txt.a1B2c", plain_file, false},
+        {".KAT_2_12_Quorix_768.txt.a1B2c3d", plain_file, false},
+        {".KAT_2_12_Quorix_768.txt.a1-2c3", plain_file, false},
+        {".KAT_2_12_Quorix_768.txt.a1B2c3.", plain_file, false},
+        {"KAT_2_12_Quorix_768.txt.a1B2c3", plain_file, false},
+        {".KAT_2_12_Quorix_768.tx.a1B2c3", plain_file, false},
+        {".KAT_2_99_Quorix_768.txt.a1B2c3", plain_file, false},
+    };
+    ScratchFolder scratch;
+    const std::filesystem::path folder = "output";
+    std::filesystem::create_directory(folder);
+    write_older_file("target");
+    std::vector<int> locks;
+    for (const auto &c : cases) {
+        const std::filesystem::path path = folder / c.name;
+        if (c.kind == directory) {
+            std::filesystem::create_directory(path);
+        } else if (c.kind == symlink_to_file) {
+            std::filesystem::create_symlink("target", path);
+        } else {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << c.name;
+            if (c.kind == locked_file) {
+                ASSERT_EQ(flock(fd, LOCK_EX), 0);
+                locks.push_back(fd);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    StderrCapture err;
+    EXPECT_EQ(k2_12.run(), 0);
+    EXPECT_EQ(err.text(), "");
+    for (const auto &c : cases)
+        EXPECT_EQ(std::filesystem::is_symlink(folder / c.name) ||
+                      std::filesystem::exists(folder / c.name),
+                  !c.removed)
+            << c.name;
+    EXPECT_EQ(read_file(folder / "target"), kOlderFile);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / k2_12.file));
+    for (const int fd : locks) close(fd);
 }
 
 // Writes beyond `bytes` bytes of any file fail (EFBIG) for the lifetime of
