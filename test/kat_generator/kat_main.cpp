@@ -70,7 +70,7 @@ void print_implementation(std::FILE *out) {
         else
             std::fputc(byte, out);
     }
-    std::fputs("\" ignored: no implementation of that name runs on this processor\n", out);
+    std::fputs("\" ignored: unknown implementation, or this processor cannot run it\n", out);
 }
 #define QUORIX_KAT_VERSION_DETAILS print_implementation
 #define QUORIX_KAT_IMPLEMENTATION_HELP                                           \

@@ -440,7 +440,7 @@ version)
     expected="$(basename "$prog") (quorix_768) $version
 library $version, implementation $2"
     [ $# -eq 3 ] && expected+="
-QUORIX768_IMPL=\"$3\" ignored: no implementation of that name runs on this processor"
+QUORIX768_IMPL=\"$3\" ignored: unknown implementation, or this processor cannot run it"
     [ $rc -eq 0 ] && [ ! -s err.txt ] && [ "$out" = "$expected" ] ||
       fail "QUORIX768_IMPL '$1': status $rc, standard error '$(cat err.txt)', --version:
 $out
