@@ -149,6 +149,13 @@ inline int last_blocks(const uint8_t *tail, std::size_t rest, uint64_t bits,
     return count;
 }
 
+// Clears message bytes copied to the stack (an HMAC key's block, say) in a
+// way the compiler cannot drop as a store nothing reads.
+inline void wipe(void *p, std::size_t n) {
+    volatile uint8_t *v = static_cast<volatile uint8_t *>(p);
+    for (std::size_t i = 0; i < n; ++i) v[i] = 0;
+}
+
 // The digest: cells 0, 3, 6, 9, 13 and 15 of the final state.
 inline void write_digest(const state_4x4 *cells, uint8_t *digest) {
     for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &cells->cell[kDigestCells[k]], 16);
@@ -173,6 +180,7 @@ inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint
 
     P::store(s, cells);
     write_digest(cells, digest);
+    wipe(blocks, sizeof blocks);
 }
 
 // The whole mode over ceil(bits / 8) message bytes, read in place.  The last
@@ -362,6 +370,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             active += lanes[l].stage != Stage::idle ? 1 : 0;
         }
     }
+    for (Lane &lane : lanes) wipe(lane.last, sizeof lane.last);
 }
 
 // The state handling of implementations that work on the cells in memory.
