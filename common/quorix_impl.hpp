@@ -24,6 +24,7 @@ QUORIX_DECLARE_IMPLEMENTATION(ref)
 QUORIX_DECLARE_IMPLEMENTATION(split)
 QUORIX_DECLARE_IMPLEMENTATION(aesni)
 QUORIX_DECLARE_IMPLEMENTATION(vaes)
+QUORIX_DECLARE_IMPLEMENTATION(armv8)
 
 // The C entry points of one implementation; each implementation's entry unit
 // expands this once.

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_order.hpp"
 #include "quorix/crypt_hash.h"
 #include "quorix_tables.hpp"
 
@@ -131,7 +132,11 @@ inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint
     run_rounds<P>(s, kFinalKey, kFinalRounds);
 
     P::store(s, cells);
-    for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &cells->cell[kDigestCells[k]], 16);
+    for (int k = 0; k < 6; ++k) {
+        const cell128 &c = cells->cell[kDigestCells[k]];
+        store_le64(digest + 16 * k, c.low);
+        store_le64(digest + 16 * k + 8, c.high);
+    }
 }
 
 // The whole mode over ceil(bits / 8) message bytes, read in place.  The last

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes"};
+constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes", "armv8"};
 
 [[noreturn]] void mismatch(const char *what) {
     std::fprintf(stderr, "digest differs from ref's: %s\n", what);
@@ -67,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 #endif
 #if defined(QUORIX_HAVE_vaes)
         {"vaes", quorix::vaes::crypt_hash_768},
+#endif
+#if defined(QUORIX_HAVE_armv8)
+        {"armv8", quorix::armv8::crypt_hash_768},
 #endif
     };
     for (const Copying &c : copying) {

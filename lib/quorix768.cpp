@@ -12,11 +12,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/cpu_features.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
-#if defined(__x86_64__)
-#include "common/cpu_features.hpp"
-#endif
 
 namespace {
 
@@ -38,6 +36,9 @@ bool aesni_supported() { return cpu::has_aesni() && cpu::has_avx(); }
 #if defined(QUORIX_HAVE_vaes)
 bool vaes_supported() { return cpu::has_vaes_avx512(); }
 #endif
+#if defined(QUORIX_HAVE_armv8)
+bool armv8_supported() { return cpu::has_aes(); }
+#endif
 
 #define QUORIX_BACKEND(ns, supported, by_default) \
     { #ns, supported, by_default, ns::quorix_768, ns::absorb_blocks, ns::finish }
@@ -49,6 +50,9 @@ constexpr Backend kBackends[] = {
 #endif
 #if defined(QUORIX_HAVE_aesni)
     QUORIX_BACKEND(aesni, aesni_supported, true),
+#endif
+#if defined(QUORIX_HAVE_armv8)
+    QUORIX_BACKEND(armv8, armv8_supported, true),
 #endif
     QUORIX_BACKEND(ref, always, true),
 #if defined(QUORIX_HAVE_split)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.hpp"
 #include "common/cpu_features.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_tables.hpp"
@@ -48,16 +49,16 @@ inline std::string to_hex(const uint8_t *p, std::size_t n) {
     return s;
 }
 inline std::string to_hex(const Bytes &v) { return to_hex(v.data(), v.size()); }
-// A cell as its 16 bytes, for assertions that name the failing cell.
+// A cell as its 16 bytes (its words little-endian, whatever the processor's
+// byte order), for assertions that name the failing cell.
 inline std::string to_hex(const cell128 &c) {
-    return to_hex(reinterpret_cast<const uint8_t *>(&c), 16);
+    uint8_t b[16];
+    store_le64(b, c.low);
+    store_le64(b + 8, c.high);
+    return to_hex(b, 16);
 }
 
-inline cell128 cell_from_bytes(const uint8_t *b) {
-    cell128 c;
-    std::memcpy(&c, b, 16);
-    return c;
-}
+inline cell128 cell_from_bytes(const uint8_t *b) { return {load_le64(b), load_le64(b + 8)}; }
 
 inline state_4x4 iv_state() {
     state_4x4 s;
@@ -176,6 +177,8 @@ inline bool aesni_available() { return cpu::has_aesni() && cpu::has_avx(); }
 #endif
 inline constexpr const char *kNoVaesReason =
     "this processor lacks VAES or AVX-512F (or the OS has not enabled AVX-512)";
+inline constexpr const char *kNoAesReason =
+    "this processor lacks the AES instructions (or QUORIX768_CPU_DISABLE masks them)";
 
 inline const std::vector<Implementation> &implementations() {
     static const std::vector<Implementation> table = {
@@ -189,6 +192,9 @@ inline const std::vector<Implementation> &implementations() {
 #endif
 #ifdef QUORIX_HAVE_vaes
         {"vaes", vaes::crypt_hash_768, vaes::quorix_768, cpu::has_vaes_avx512, kNoVaesReason},
+#endif
+#ifdef QUORIX_HAVE_armv8
+        {"armv8", armv8::crypt_hash_768, armv8::quorix_768, cpu::has_aes, kNoAesReason},
 #endif
     };
     return table;

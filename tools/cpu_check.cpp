@@ -6,8 +6,9 @@
 //
 // Compile definitions: QUORIX_PROGRAM (name used in the message),
 // QUORIX_FAIL_STATUS (the program's failure exit status), and
-// QUORIX_NEEDS_AVX2 / QUORIX_NEEDS_AESNI / QUORIX_NEEDS_VAES_AVX512 for what
-// the program needs.
+// QUORIX_NEEDS_AVX2 / QUORIX_NEEDS_AESNI / QUORIX_NEEDS_VAES_AVX512 (x86-64)
+// and QUORIX_NEEDS_AES (AArch64) for what the program needs.  Features masked
+// with QUORIX768_CPU_DISABLE count as missing.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,9 @@ __attribute__((constructor(101))) void check_processor() {
         missing = "AVX-512F (enabled by the operating system)";
     else if (missing == nullptr && !quorix::cpu::has_vaes())
         missing = "VAES";
+#endif
+#if defined(QUORIX_NEEDS_AES)
+    if (!quorix::cpu::has_aes()) missing = "the AES instructions (ARMv8 Cryptography Extensions)";
 #endif
     if (missing != nullptr) {
         std::fprintf(stderr, "%s: this processor lacks %s, which this build requires\n",
