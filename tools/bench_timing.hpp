@@ -6,7 +6,11 @@
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
-#elif !defined(__aarch64__)
+// The counter as the programs' help names it.
+#define QUORIX_CYCLE_COUNTER "time-stamp-counter"
+#elif defined(__aarch64__)
+#define QUORIX_CYCLE_COUNTER "virtual-counter (CNTVCT_EL0)"
+#else
 #error "the benchmarks read the x86-64 time-stamp counter or the AArch64 virtual counter"
 #endif
 
