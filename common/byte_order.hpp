@@ -18,30 +18,35 @@ namespace {
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "words are either little- or big-endian");
 
-inline uint64_t load_le64(const uint8_t *p) {
-    uint64_t w;
+template <class W>
+constexpr W byte_swap(W w) {
+    static_assert(sizeof(W) == 4 || sizeof(W) == 8);
+    if constexpr (sizeof(W) == 8)
+        return __builtin_bswap64(w);
+    else
+        return __builtin_bswap32(w);
+}
+
+// A word of type W (32 or 64 bits) stored in memory with byte order E.
+template <class W, std::endian E>
+inline W load_word(const uint8_t *p) {
+    W w;
     std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    if constexpr (std::endian::native != E) w = byte_swap(w);
     return w;
 }
 
-inline void store_le64(uint8_t *p, uint64_t w) {
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+template <class W, std::endian E>
+inline void store_word(uint8_t *p, W w) {
+    if constexpr (std::endian::native != E) w = byte_swap(w);
     std::memcpy(p, &w, sizeof w);
 }
 
+inline uint64_t load_le64(const uint8_t *p) { return load_word<uint64_t, std::endian::little>(p); }
+inline void store_le64(uint8_t *p, uint64_t w) { store_word<uint64_t, std::endian::little>(p, w); }
 // SM3's words are big-endian.
-inline uint32_t load_be32(const uint8_t *p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
-    return w;
-}
-
-inline void store_be32(uint8_t *p, uint32_t w) {
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
-    std::memcpy(p, &w, sizeof w);
-}
+inline uint32_t load_be32(const uint8_t *p) { return load_word<uint32_t, std::endian::big>(p); }
+inline void store_be32(uint8_t *p, uint32_t w) { store_word<uint32_t, std::endian::big>(p, w); }
 
 }  // namespace
 }  // namespace quorix

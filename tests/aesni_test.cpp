@@ -9,14 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "common/cpu_features.hpp"
-#include "tests/aesni_cell_probe.hpp"
 #include "tests/cell_probe_checks.hpp"
 
 namespace quorix::test {
 namespace {
-
-constexpr CellProbe kProbe = {aesni_probe::aes_round, aesni_probe::aes_round_low_key,
-                              aesni_probe::gf128_double};
 
 class AesniCell : public ::testing::Test {
 protected:
@@ -26,10 +22,16 @@ protected:
     }
 };
 
-TEST_F(AesniCell, AesRoundFips197AppendixBRounds1To9) { expect_aes_round_fips197_rounds(kProbe); }
-TEST_F(AesniCell, AesRoundMatchesTableRound) { expect_aes_round_matches_table_round(kProbe); }
-TEST_F(AesniCell, DoublingEdgeCells) { expect_doubling_edge_cells(kProbe); }
-TEST_F(AesniCell, DoublingMatchesScalarOnRandomCells) { expect_doubling_matches_scalar(kProbe); }
+TEST_F(AesniCell, AesRoundFips197AppendixBRounds1To9) {
+    expect_aes_round_fips197_rounds(kAesniCellProbe);
+}
+TEST_F(AesniCell, AesRoundMatchesTableRound) {
+    expect_aes_round_matches_table_round(kAesniCellProbe);
+}
+TEST_F(AesniCell, DoublingEdgeCells) { expect_doubling_edge_cells(kAesniCellProbe); }
+TEST_F(AesniCell, DoublingMatchesScalarOnRandomCells) {
+    expect_doubling_matches_scalar(kAesniCellProbe);
+}
 
 }  // namespace
 }  // namespace quorix::test

@@ -5,9 +5,7 @@
 // doubling against the scalar one under both moduli.  Whole-hash agreement
 // and the known answers are covered by the shared implementation tests.
 //
-// The probe functions live in a unit built with the implementation's
-// instruction-set flags; a test calls these checks only after the processor
-// check.
+// A test calls these checks only after the processor check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,17 +14,11 @@
 
 #include "common/quorix_tables.hpp"
 #include "ref/quorix_ref_internal.hpp"
+#include "tests/cell_probe.hpp"
 #include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
-
-struct CellProbe {
-    cell128 (*aes_round)(const cell128 &x, const cell128 &key);
-    // The key as the mode builds it: only its low word, placed in a register.
-    cell128 (*aes_round_low_key)(const cell128 &x, uint64_t key_low);
-    cell128 (*gf128_double)(const cell128 &x, uint64_t reduction);
-};
 
 inline void expect_aes_round_fips197_rounds(const CellProbe &p) {
     for (int r = 1; r <= 9; ++r) {
