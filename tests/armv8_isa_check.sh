@@ -26,7 +26,9 @@ for obj in "${objects[@]}"; do
     # One line per instruction: the mnemonic and operands, comments dropped.
     insns=$(perl -ne 'if (/^\s*[0-9a-f]+:\s+[0-9a-f]{8}\s+(\S.*)$/) {
         my $i = $1; $i =~ s/\s*\/\/.*$//; $i =~ s/\s+/ /g; print "$i\n" }' <<<"$asm")
+    # shellcheck disable=SC2034  # both are read through ${!var} below
     bad_leak=$(grep -E "^($leaks)" <<<"$insns")
+    # shellcheck disable=SC2034
     bad_later=$(grep -E "$later" <<<"$insns")
     for kind in "bad_leak|moves from vector registers to general registers or flags" \
                 "bad_later|instructions beyond ARMv8-A with the AES instructions"; do
