@@ -1,109 +1,19 @@
 // AES-NI implementation of Quorix_768: the AES round of every cell is one
 // AESENC instruction and the cell arithmetic runs on 128-bit vector
-// registers.  The 16 cells are local vectors for the whole hash (the compiler
-// keeps what fits in the 16 registers and spills the rest); storing the state
-// to the work area around each mixing step and reloading it made the hash
-// about 1.3x slower.
+// registers, through the shared round and policy of common/vector_cells.hpp.
 //
 // Built with AES-NI and AVX (VEX-encoded 128-bit instructions) only; the
 // hash uses no AVX2.  Branch-free and free of table lookups.
 #include "aesni/aesni_cell.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "common/vector_cells.hpp"
 
 namespace quorix::aesni {
-namespace {
-
-struct Cells {
-    vec c[16];
-};
-
-// (a0, a1, a2, a3) := M (a0, a1, a2, a3) with M the circulant (2, 3, 1, 1).
-// Row j is s ^ a_j ^ 2a_j ^ 2a_(j+1) with s the XOR of all four.  The
-// doubling is linear, so with t_j = a_j ^ a_(j+1) and d_j = 2t_j:
-//   new a0 = a1 ^ t2 ^ d0           new a1 = a0 ^ t2 ^ d1
-//   new a2 = a3 ^ t0 ^ d2           new a3 = new a2 ^ (t2 ^ d0 ^ d1)
-// (the last because the four t_j, hence the four d_j, add up to zero).  That
-// is three doublings instead of four and 11 XORs besides them; the doublings
-// are most of a round's work, and this form makes the whole hash about 15%
-// faster than doubling each a_j.
-QUORIX_AESNI_INLINE void mix4(vec &a0, vec &a1, vec &a2, vec &a3, vec mask) {
-    const vec t0 = xorv(a0, a1), t1 = xorv(a1, a2), t2 = xorv(a2, a3);
-    const vec d0 = gf128_double(t0, mask), d1 = gf128_double(t1, mask);
-    const vec d2 = gf128_double(t2, mask);
-    const vec t2d0 = xorv(t2, d0);
-    const vec n0 = xorv(a1, t2d0);
-    const vec n1 = xorv(a0, t2, d1);
-    const vec n2 = xorv(a3, t0, d2);
-    const vec n3 = xorv(n2, t2d0, d1);
-    a0 = n0;
-    a1 = n1;
-    a2 = n2;
-    a3 = n3;
-}
-
-QUORIX_AESNI_INLINE void subword_4x4_st(Cells &s, vec key) {
-    for (vec &cell : s.c) cell = aes_round(cell, key);
-}
-
-QUORIX_AESNI_INLINE void mix_column_4x4_st(Cells &s) {
-    const vec mask = doubling_mask(kReduceMC4);
-    for (int c = 0; c < 4; ++c) mix4(s.c[c], s.c[c + 4], s.c[c + 8], s.c[c + 12], mask);
-}
-
-// Round index i adds the Fibonacci triple 3i .. 3i + 2 to the low words of
-// cells 7, 11 and 15.
-QUORIX_AESNI_INLINE void add_constant_4x4_st(Cells &s, int index) {
-    const uint64_t *constants = &Fibonacci_4x4[3 * static_cast<std::size_t>(index)];
-    s.c[7] = xorv(s.c[7], low_lane(constants[0]));
-    s.c[11] = xorv(s.c[11], low_lane(constants[1]));
-    s.c[15] = xorv(s.c[15], low_lane(constants[2]));
-}
-
-QUORIX_AESNI_INLINE void mix_diagonal_4x4_st(Cells &s) {
-    const vec mask = doubling_mask(kReduceMD4);
-    mix4(s.c[0], s.c[5], s.c[10], s.c[15], mask);
-    mix4(s.c[1], s.c[6], s.c[11], s.c[12], mask);
-    mix4(s.c[2], s.c[7], s.c[8], s.c[13], mask);
-    mix4(s.c[3], s.c[4], s.c[9], s.c[14], mask);
-}
-
-QUORIX_AESNI_INLINE void permutation_p_4x4_st(Cells &s, vec key, int index) {
-    subword_4x4_st(s, key);
-    mix_column_4x4_st(s);
-    add_constant_4x4_st(s, index);
-    mix_diagonal_4x4_st(s);
-}
-
-struct AesniPolicy {
-    using State = Cells;
-    QUORIX_AESNI_INLINE static State load(state_4x4 *cells) {
-        Cells s;
-        for (int i = 0; i < 16; ++i) s.c[i] = loadu(&cells->cell[i]);
-        return s;
-    }
-    QUORIX_AESNI_INLINE static void absorb(State &s, const uint8_t *block) {
-        for (int k = 0; k < 4; ++k) s.c[5 * k] = xorv(s.c[5 * k], loadu(block + 16 * k));
-    }
-    template <RoundKey K>
-    QUORIX_AESNI_INLINE static void round(State &s, int index) {
-        permutation_p_4x4_st(s, low_lane(kRoundKeyLow<K>), index);
-    }
-    QUORIX_AESNI_INLINE static void inject_length(State &s, uint64_t bits) {
-        const vec length = low_lane(bits);
-        for (int k = 0; k < 4; ++k) s.c[5 * k] = xorv(s.c[5 * k], length);
-    }
-    QUORIX_AESNI_INLINE static void store(State &s, state_4x4 *work) {
-        for (int i = 0; i < 16; ++i) storeu(&work->cell[i], s.c[i]);
-    }
-    QUORIX_AESNI_INLINE static void zero_word(uint8_t *word) { storeu(word, zerov()); }
-};
-
-}  // namespace
 
 // Flattened so that the cells stay local vectors across the round loops: if
 // the shared round loop stays a call, the cells go through memory each round.
-QUORIX_DEFINE_MODE_ENTRIES(AesniPolicy, [[gnu::flatten]])
+QUORIX_DEFINE_MODE_ENTRIES(VectorCells<Ops>, [[gnu::flatten]])
 
 QUORIX_DEFINE_IMPLEMENTATION(aesni, .needs = cpu::kAesni | cpu::kAvx, .constant_time = true,
                              .chosen_by_default = true, .preference = 30)

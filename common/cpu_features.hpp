@@ -53,7 +53,7 @@ inline constexpr FeatureName kFeatureNames[] = {
     {kAvx2, "avx2", "AVX2"},
     {kAvx512, "avx512", "AVX-512F and AVX-512BW (enabled by the operating system)"},
     {kVaes, "vaes", "VAES"},
-    {kArmAes, "aes", "the ARMv8 AES instructions"},
+    {kArmAes, "aes", "the AES instructions (ARMv8 Cryptography Extensions)"},
 };
 
 // Bit 31 marks the word as read.

@@ -28,6 +28,7 @@
 // the C++ runtime: no exceptions, no new, no RTTI.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <utility>
 
+#include "byte_order.hpp"
 #include "common/quorix_impl.hpp"
 #include "quorix/crypt_hash.h"
 #include "quorix_tables.hpp"
@@ -156,9 +158,20 @@ inline void wipe(void *p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) v[i] = 0;
 }
 
-// The digest: cells 0, 3, 6, 9, 13 and 15 of the final state.
+// The digest: cells 0, 3, 6, 9, 13 and 15 of the final state, each word
+// little-endian.
 inline void write_digest(const state_4x4 *cells, uint8_t *digest) {
-    for (int k = 0; k < 6; ++k) std::memcpy(digest + 16 * k, &cells->cell[kDigestCells[k]], 16);
+    for (int k = 0; k < 6; ++k) {
+        const cell128 &c = cells->cell[kDigestCells[k]];
+        if constexpr (std::endian::native == std::endian::little) {
+            // One 16-byte copy: the vector units store it whole, and no word
+            // of the state passes through a general register.
+            std::memcpy(digest + 16 * k, &c, 16);
+        } else {
+            store_le64(digest + 16 * k, c.low);
+            store_le64(digest + 16 * k + 8, c.high);
+        }
+    }
 }
 
 // The end of the message: the last block (or two), the length, the closing
@@ -261,12 +274,12 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         const uint8_t *next = nullptr;  // the next whole block read in place
         uint64_t whole_left = 0;
         int last_count = 0, last_done = 0;
+        int rounds_left = 0;  // in the lane's current segment
         alignas(64) uint8_t last[2][kBlockBytes];
     };
     Lane lanes[N];
     typename L::State s;
     typename L::RoundRef refs[N];
-    int rounds_left[N];
     std::size_t taken = 0;
     alignas(64) state_4x4 cells;
 
@@ -301,7 +314,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
                         lane.next += kBlockBytes;
                         --lane.whole_left;
                         refs[l] = L::first_round(RoundKey::block);
-                        rounds_left[l] = kRoundsPerBlock;
+                        lane.rounds_left = kRoundsPerBlock;
                         return true;
                     }
                     if (lane.job->cells != nullptr) {
@@ -318,17 +331,17 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
                     }
                     L::template absorb<l>(s, lane.last[lane.last_done++]);
                     refs[l] = L::first_round(RoundKey::block);
-                    rounds_left[l] = kRoundsPerBlock;
+                    lane.rounds_left = kRoundsPerBlock;
                     return true;
                 case Stage::length:
                     L::template inject_length<l>(s, lane.job->bits);
                     refs[l] = L::first_round(RoundKey::length);
-                    rounds_left[l] = kRoundsAfterLength;
+                    lane.rounds_left = kRoundsAfterLength;
                     lane.stage = Stage::closing;
                     return true;
                 case Stage::closing:
                     refs[l] = L::first_round(RoundKey::final);
-                    rounds_left[l] = kFinalRounds;
+                    lane.rounds_left = kFinalRounds;
                     lane.stage = Stage::done;
                     return true;
                 case Stage::done:
@@ -342,7 +355,6 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
 
     int active = 0;
     for (int l = 0; l < N; ++l) {
-        rounds_left[l] = 0;
         refs[l] = L::first_round(RoundKey::block);
         with_lane<N>(l, [&]<int c>() { active += advance.template operator()<c>() ? 1 : 0; });
     }
@@ -354,8 +366,8 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         for (int l = 0; l < N; ++l) {
             if (lanes[l].stage == Stage::idle)
                 refs[l] = L::first_round(RoundKey::block);
-            else if (rounds_left[l] < run)
-                run = rounds_left[l];
+            else if (lanes[l].rounds_left < run)
+                run = lanes[l].rounds_left;
         }
         for (int i = 0; i < run; ++i) {
             L::round(s, refs);
@@ -364,8 +376,8 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         active = 0;
         for (int l = 0; l < N; ++l) {
             if (lanes[l].stage == Stage::idle) continue;
-            rounds_left[l] -= run;
-            if (rounds_left[l] == 0)
+            lanes[l].rounds_left -= run;
+            if (lanes[l].rounds_left == 0)
                 with_lane<N>(l, [&]<int c>() { advance.template operator()<c>(); });
             active += lanes[l].stage != Stage::idle ? 1 : 0;
         }

@@ -6,6 +6,7 @@
 // checked against, not to hash secrets on shared hardware.
 #include <cstring>
 
+#include "common/byte_order.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "ref/quorix_ref_internal.hpp"
@@ -112,10 +113,8 @@ namespace {
 struct RefPolicy : StateInPlace {
     static void absorb(State &s, const uint8_t *block) {
         for (int k = 0; k < 4; ++k) {
-            uint64_t w[2];
-            std::memcpy(w, block + 16 * k, 16);
-            s->cell[5 * k].low ^= w[0];
-            s->cell[5 * k].high ^= w[1];
+            s->cell[5 * k].low ^= load_le64(block + 16 * k);
+            s->cell[5 * k].high ^= load_le64(block + 16 * k + 8);
         }
     }
     template <RoundKey K>

@@ -7,8 +7,9 @@
 # stops.  Then it runs, in turn: the release build with every test (the
 # minutes-long KAT suites included), the clang build, the unoptimised build,
 # the AddressSanitizer/UndefinedBehaviorSanitizer build, the ThreadSanitizer
-# build, the aarch64 cross build under qemu-aarch64, and the fuzz targets for
-# a bounded number of runs.
+# build, the aarch64 cross build under qemu-aarch64, the big-endian s390x
+# cross build under qemu-s390x (quick selections only: emulation is slow),
+# and the fuzz targets for a bounded number of runs.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
@@ -18,9 +19,10 @@ cd "$(dirname "$0")/.."
 packages=(
     g++ clang cmake ninja-build pkg-config   # compilers and build tools
     libgtest-dev libssl-dev                  # unit tests; OpenSSL's SM3 and peers as references
-    qemu-user                                # older x86 processors and aarch64, emulated
+    qemu-user                                # older x86 processors, aarch64 and s390x, emulated
     valgrind                                 # constant-time and memory checks
-    g++-aarch64-linux-gnu                    # the portable build for another processor
+    g++-aarch64-linux-gnu                    # the portable and armv8 builds for aarch64
+    g++-s390x-linux-gnu                      # the portable build for a big-endian processor
     libclang-rt-14-dev                       # libFuzzer and the sanitizers' runtime for clang
     python3-dev pybind11-dev python3-pytest  # the Python module and its tests
     python3-dask python3-distributed         # the Dask example's test
@@ -49,7 +51,7 @@ if [ "${1:-}" = "--quick" ]; then
     exit
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 fuzz; do
+for workflow in release clang O0 sanitize tsan aarch64 s390x fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done

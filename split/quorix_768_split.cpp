@@ -8,6 +8,7 @@
 // state bytes: this code is not constant-time.
 #include <cstring>
 
+#include "common/byte_order.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/quorix_tables.hpp"
@@ -170,8 +171,8 @@ void absorb_message_4x4_st(state_4x4 *state, uint64_t low, uint64_t high) {
 
 void absorb_message2_4x4_st(state_4x4 *state, const unsigned char *block) {
     for (int k = 0; k < 4; ++k) {
-        cell128 w;
-        std::memcpy(&w, block + 16 * k, sizeof w);
+        const cell128 w = {quorix::load_le64(block + 16 * k),
+                           quorix::load_le64(block + 16 * k + 8)};
         store_cell(state, 5 * k, load_cell(state, 5 * k) ^ w);
     }
 }

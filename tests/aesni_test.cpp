@@ -1,7 +1,5 @@
-// The AES-NI implementation's cell arithmetic against the scalar reference:
-// the AES round instruction against the table-driven round, and the vector
-// doublings against the scalar ones under both moduli.  Whole-hash agreement
-// and the known answers are covered by the shared implementation tests.
+// The AES-NI implementation's cell arithmetic against the scalar reference
+// (the shared cell checks).
 //
 // Only the small probe unit is compiled for AES-NI and AVX, and it runs only
 // after the processor check.  Building this file with -maes -mavx would also
@@ -10,15 +8,8 @@
 // which would then fail on an older processor before any test could skip.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-
 #include "common/cpu_features.hpp"
-#include "common/quorix_tables.hpp"
-#include "ref/quorix_ref_internal.hpp"
-#include "tests/aesni_cell_probe.hpp"
-#include "tests/fips197_vectors.hpp"
-#include "tests/test_support.hpp"
+#include "tests/cell_probe_checks.hpp"
 
 namespace quorix::test {
 namespace {
@@ -32,57 +23,14 @@ protected:
 };
 
 TEST_F(AesniCell, AesRoundFips197AppendixBRounds1To9) {
-    for (int r = 1; r <= 9; ++r) {
-        EXPECT_EQ(to_hex(aesni_probe::aes_round(cell_from_bytes(kFipsRoundStart[r]),
-                                                cell_from_bytes(kFipsRoundKey[r]))),
-                  to_hex(cell_from_bytes(kFipsRoundStart[r + 1])))
-            << "round " << r;
-    }
+    expect_aes_round_fips197_rounds(kAesniCellProbe);
 }
-
 TEST_F(AesniCell, AesRoundMatchesTableRound) {
-    // The mode's keys 0, 3 and 4 enter through the low lane only.
-    const cell128 zero{0, 0};
-    EXPECT_EQ(to_hex(aesni_probe::aes_round_low_key(zero, 0)), "63636363636363636363636363636363");
-    EXPECT_EQ(to_hex(aesni_probe::aes_round_low_key(zero, 3)), "60636363636363636363636363636363");
-    const Bytes cells = random_bytes(16 * 64, 1);
-    for (int i = 0; i < 64; ++i) {
-        const cell128 x = cell_from_bytes(&cells[16 * i]);
-        for (uint64_t k : {0, 3, 4})
-            EXPECT_EQ(to_hex(aesni_probe::aes_round_low_key(x, k)),
-                      to_hex(ref::aesround(x, cell128{k, 0})))
-                << "key " << k;
-    }
-
-    // Arbitrary cells under arbitrary full keys.
-    const Bytes r = random_bytes(32 * 1000, 2);
-    for (int i = 0; i < 1000; ++i) {
-        const cell128 x = cell_from_bytes(&r[32 * i]), k = cell_from_bytes(&r[32 * i + 16]);
-        ASSERT_EQ(to_hex(aesni_probe::aes_round(x, k)), to_hex(ref::aesround(x, k)))
-            << "cell " << to_hex(x) << " key " << to_hex(k);
-    }
+    expect_aes_round_matches_table_round(kAesniCellProbe);
 }
-
-TEST_F(AesniCell, DoublingEdgeCells) {
-    for (const DoublingCase &c : kDoublingEdgeCases) {
-        EXPECT_EQ(to_hex(aesni_probe::gf128_double(c.in, kReduceMC4)), to_hex(c.mc4))
-            << "cell " << to_hex(c.in);
-        EXPECT_EQ(to_hex(aesni_probe::gf128_double(c.in, kReduceMD4)), to_hex(c.md4))
-            << "cell " << to_hex(c.in);
-    }
-}
-
+TEST_F(AesniCell, DoublingEdgeCells) { expect_doubling_edge_cells(kAesniCellProbe); }
 TEST_F(AesniCell, DoublingMatchesScalarOnRandomCells) {
-    const Bytes r = random_bytes(16 * 2000, 3);
-    for (int i = 0; i < 2000; ++i) {
-        const cell128 x = cell_from_bytes(&r[16 * i]);
-        ASSERT_EQ(to_hex(aesni_probe::gf128_double(x, kReduceMC4)),
-                  to_hex(ref::gf128_mul_alpha_aa_MC4_st(x)))
-            << "cell " << to_hex(x);
-        ASSERT_EQ(to_hex(aesni_probe::gf128_double(x, kReduceMD4)),
-                  to_hex(ref::gf128_mul_alpha_aa_MD4_st(x)))
-            << "cell " << to_hex(x);
-    }
+    expect_doubling_matches_scalar(kAesniCellProbe);
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_P(ImplementationTest, CoreOverwritesStateAndKeepsFinalState) {
     EXPECT_EQ(std::memcmp(&zero, &dirty, sizeof zero), 0);
     const int cells[] = {0, 3, 6, 9, 13, 15};
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(std::memcmp(d1.data() + 16 * k, &zero.cell[cells[k]], 16), 0) << cells[k];
+        EXPECT_EQ(to_hex(d1.data() + 16 * k, 16), to_hex(zero.cell[cells[k]])) << cells[k];
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ImplementationTest, ::testing::ValuesIn(implementations()),

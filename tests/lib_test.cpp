@@ -42,7 +42,7 @@ extern "C" void *__wrap_calloc(size_t n, size_t m) {
 namespace quorix::test {
 namespace {
 
-constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes"};
+constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes", "armv8"};
 
 Bytes reference_digest(const Bytes &msg, uint64_t bits) {
     Bytes d(96);
@@ -241,10 +241,12 @@ INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(kNa
 
 TEST(Dispatch, NamesAndSupport) {
     EXPECT_TRUE(quorix768_supported("ref"));
-#if defined(__x86_64__)
     EXPECT_TRUE(quorix768_supported("split"));
-#else
-    EXPECT_FALSE(quorix768_supported("aesni"));  // only the portable code elsewhere
+#if !defined(__x86_64__)
+    EXPECT_FALSE(quorix768_supported("aesni"));  // x86-64 code
+#endif
+#if !defined(__aarch64__)
+    EXPECT_FALSE(quorix768_supported("armv8"));  // AArch64 code
 #endif
     EXPECT_FALSE(quorix768_supported("Ref"));
     EXPECT_FALSE(quorix768_supported(""));

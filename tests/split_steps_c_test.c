@@ -66,9 +66,10 @@ static void aes_round(void) {
     for (i = 0; i < 16; ++i) all63 &= bytes[i] == 0x63;
     check(all63, "aesround of zero under key zero is 16 bytes 0x63");
 
+    /* Cell byte 0 is the low byte of the low word, on every processor. */
     aesround(&out, &zero, &key3);
-    memcpy(bytes, &out, 16);
-    check(bytes[0] == 0x60 && bytes[1] == 0x63 && bytes[15] == 0x63, "aesround under key 3");
+    check(out.low == 0x6363636363636360u && out.high == 0x6363636363636363u,
+          "aesround under key 3");
 }
 
 static void round_steps(void) {

@@ -79,8 +79,8 @@ uint8_t xtime(uint8_t b) { return static_cast<uint8_t>((b << 1) ^ ((b & 0x80) ? 
 // cell byte r + 4c.
 cell128 aes_round_ref(const cell128 &in, const cell128 &key) {
     uint8_t b[16], k[16], s[4][4], t[4][4];
-    std::memcpy(b, &in, 16);
-    std::memcpy(k, &key, 16);
+    cell_to_bytes(in, b);
+    cell_to_bytes(key, k);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) s[r][c] = quorix::kSbox[b[r + 4 * c]];  // SubBytes
     for (int r = 0; r < 4; ++r)
@@ -94,9 +94,7 @@ cell128 aes_round_ref(const cell128 &in, const cell128 &key) {
         out[4 * c + 3] = (xtime(a0) ^ a0) ^ a1 ^ a2 ^ xtime(a3);
     }
     for (int i = 0; i < 16; ++i) out[i] ^= k[i];
-    cell128 r;
-    std::memcpy(&r, out, 16);
-    return r;
+    return cell_from_bytes(out);
 }
 
 uint64_t fibonacci(int k) {  // F(k), F(1) = F(2) = 1
@@ -395,11 +393,9 @@ TEST(SplitAbsorb, BlockWordKGoesIntoCell5K) {
     const uint8_t *block = bytes + 3;  // any alignment
     state_4x4 s = start, want = start;
     absorb_message2_4x4_st(&s, block);
-    for (int k = 0; k < 4; ++k) {
-        uint64_t w[2];
-        std::memcpy(w, block + 16 * k, 16);
-        want.cell[5 * k].low ^= w[0];
-        want.cell[5 * k].high ^= w[1];
+    for (int k = 0; k < 4; ++k) {  // the words little-endian on every processor
+        want.cell[5 * k].low ^= quorix::load_le64(block + 16 * k);
+        want.cell[5 * k].high ^= quorix::load_le64(block + 16 * k + 8);
     }
     expect_states_equal(s, want, "absorb_message2");
 }

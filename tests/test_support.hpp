@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.hpp"
 #include "common/cpu_features.hpp"
 #include "common/implementations.hpp"
 #include "common/quorix_tables.hpp"
@@ -48,15 +49,19 @@ inline std::string to_hex(const uint8_t *p, std::size_t n) {
     return s;
 }
 inline std::string to_hex(const Bytes &v) { return to_hex(v.data(), v.size()); }
+// A cell's 16 bytes are its words little-endian, whatever the processor's
+// byte order: the AES state of its round, and what the digest holds.
+inline void cell_to_bytes(const cell128 &c, uint8_t *b) {
+    store_le64(b, c.low);
+    store_le64(b + 8, c.high);
+}
+inline cell128 cell_from_bytes(const uint8_t *b) { return {load_le64(b), load_le64(b + 8)}; }
+
 // A cell as its 16 bytes, for assertions that name the failing cell.
 inline std::string to_hex(const cell128 &c) {
-    return to_hex(reinterpret_cast<const uint8_t *>(&c), 16);
-}
-
-inline cell128 cell_from_bytes(const uint8_t *b) {
-    cell128 c;
-    std::memcpy(&c, b, 16);
-    return c;
+    uint8_t b[16];
+    cell_to_bytes(c, b);
+    return to_hex(b, 16);
 }
 
 inline state_4x4 iv_state() {

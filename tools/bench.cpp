@@ -22,7 +22,8 @@ constexpr quorix::tools::ProgramHelp kHelp{
     "\" implementation on messages of 32 to 65536 bytes\n"
     "and prints one CSV row per size and round after the header\n"
     "  impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte\n"
-    "(processor nanoseconds and time-stamp-counter ticks per message byte).\n"
+    "(processor nanoseconds and " QUORIX_CYCLE_COUNTER
+    " ticks per message byte).\n"
     "  LABEL      the first column of every row (default impl)\n"
     "  ROUNDS     measurements per size (default 3; 0 prints the header only)\n"
     "  TARGET_NS  processor time in nanoseconds that sets the batch size: a batch\n"

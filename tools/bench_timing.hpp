@@ -1,10 +1,18 @@
 // How the benchmarks time a hash, shared by bench and bench_compare so that
 // their figures mean the same: the message buffer (the test pattern), the
 // eight message sizes, and one measurement (warm-up, calibration by doubling
-// the batch, measured run with processor time and the time-stamp counter).
+// the batch, measured run with processor time and the cycle counter).
 #pragma once
 
+#if defined(__x86_64__)
 #include <x86intrin.h>
+// The counter as the programs' help names it.
+#define QUORIX_CYCLE_COUNTER "time-stamp-counter"
+#elif defined(__aarch64__)
+#define QUORIX_CYCLE_COUNTER "virtual-counter (CNTVCT_EL0)"
+#else
+#error "the benchmarks read the x86-64 time-stamp counter or the AArch64 virtual counter"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +36,28 @@ inline uint8_t *new_message_buffer() {
     return buf;
 }
 
+// The architecture's cycle counter: the time-stamp counter on x86-64; on
+// AArch64 the virtual counter CNTVCT_EL0, which ticks at the fixed frequency
+// CNTFRQ_EL0 (often 25 MHz to 1 GHz, not the core clock), so its ticks per
+// byte compare runs on one machine, not machines.  Read without a
+// serialising instruction, like RDTSC.
+inline uint64_t cycle_counter() {
+#if defined(__x86_64__)
+    return __rdtsc();
+#else
+    uint64_t ticks;
+    __asm__ volatile("mrs %0, cntvct_el0" : "=r"(ticks));
+    return ticks;
+#endif
+}
+
 // Processor time used by the process, in nanoseconds.
 inline double now_ns() { return static_cast<double>(clock()) * 1000.0; }
 
 struct Measurement {
     uint64_t reps;  // calls in the measured run
     double ns;      // processor time of the measured run
-    uint64_t tsc;   // time-stamp-counter ticks of the measured run
+    uint64_t tsc;   // cycle-counter ticks of the measured run
 };
 
 // One measurement of `batch`, a callable that hashes the same message
@@ -59,10 +82,10 @@ Measurement measure(Batch &&batch, double target_ns) {
     }
 
     const double t0 = now_ns();
-    const uint64_t c0 = __rdtsc();
+    const uint64_t c0 = cycle_counter();
     batch(reps);
     const clock_t t1 = clock();
-    const uint64_t c1 = __rdtsc();
+    const uint64_t c1 = cycle_counter();
     return {reps, static_cast<double>(t1) * 1000.0 - t0, c1 - c0};
 }
 

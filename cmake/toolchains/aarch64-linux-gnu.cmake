@@ -1,12 +1,7 @@
 # Cross build for 64-bit Arm with Debian's cross compiler
-# (g++-aarch64-linux-gnu); the tests run under qemu-aarch64 (qemu-user).
-set(CMAKE_SYSTEM_NAME Linux)
+# (g++-aarch64-linux-gnu); the tests run under qemu-aarch64 (qemu-user),
+# whose "max" model has the AES instructions that armv8 needs.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(QUORIX_CROSS_TRIPLE aarch64-linux-gnu)
+set(QUORIX_CROSS_QEMU qemu-aarch64 -cpu max)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

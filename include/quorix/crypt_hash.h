@@ -40,8 +40,14 @@ extern "C" {
 /* Spare zero bytes after the message in a buffer prepared for Quorix_768. */
 #define QUORIX_768_SLACK_BYTES 256
 
-/* One 128-bit cell: low 64-bit word first, both words little-endian (the
- * package targets x86-64, so the native words have exactly this layout). */
+/* One 128-bit cell: low 64-bit word first.  The words are native integers
+ * on every processor, in the state as everywhere else; bytes are converted
+ * only where message bytes are absorbed (16 message bytes are the cell whose
+ * two words they encode little-endian) and where the digest is written (each
+ * output cell as its two words in little-endian byte order).  The initial
+ * value is a table of words, so it needs no conversion.  Only on a
+ * little-endian processor are a cell's 16 bytes in memory also its byte
+ * string. */
 typedef struct cell128 {
     uint64_t low;
     uint64_t high;

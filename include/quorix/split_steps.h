@@ -7,7 +7,8 @@
  * This header compiles as C99 and as C++ (the functions have C linkage).
  *
  * Conventions:
- *  - A cell is a `cell128` (low 64-bit word first, both words little-endian).
+ *  - A cell is a `cell128` (low 64-bit word first, words native integers;
+ *    see crypt_hash.h).
  *    A cell passed by value travels as two uint64_t arguments, low word first;
  *    a cell returned by value is a `cell128`.
  *  - A state is a `state_4x4`: cell 4 * row + column at byte offset 16 * index.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/byte_order.hpp"
 #include "test/kat_generator/sm3_rounds.hpp"
 #if defined(__x86_64__)
 #include "common/cpu_features.hpp"
@@ -38,16 +39,8 @@ void print_allocation_error(int line) {
 // ---------------------------------------------------------------------------
 // SM3
 
-inline uint32_t load_be32(const uint8_t *p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return __builtin_bswap32(w);
-}
-
-inline void store_be32(uint8_t *p, uint32_t w) {
-    w = __builtin_bswap32(w);
-    std::memcpy(p, &w, 4);
-}
+using quorix::load_be32;
+using quorix::store_be32;
 
 // The rounds' vocabulary for one 32-bit word.
 struct ScalarOps {
