@@ -85,8 +85,12 @@ void aesround(cell128 *out, const cell128 *in, const cell128 *key) {
 }
 
 // ------------------------------------------------------- Round steps
-// Each step, and the round, is the shared step on a copy of the state: the
-// round runs its four steps without a call between them.
+// Each step, and the round, is the shared step on a copy of the state.  The
+// round runs the four shared steps itself instead of calling the exported
+// ones: the unit is built position-independent for the shared library, where
+// an exported function may be replaced at load time, so the compiler keeps
+// every call between exported functions (sixteen calls of aesround per
+// subword_4x4_st) and the hash took 1.8 times as long.
 
 void subword_4x4_st(state_4x4 *state, uint64_t key_low, uint64_t key_high) {
     update(state, [=](state_4x4 &s) {
