@@ -6,6 +6,7 @@
 // Cells and states are reached only through byte copies, so no step needs
 // any alignment of what it is given.  The T-table lookups are indexed by
 // state bytes: this code is not constant-time.
+#include <cstdint>
 #include <cstring>
 
 #include "common/quorix_impl.hpp"
@@ -50,10 +51,15 @@ inline cell128 read_cell(const cell128 *p) {
 
 inline void write_cell(cell128 *p, const cell128 &c) { std::memcpy(p, &c, sizeof c); }
 
-// Runs `step` on a copy of the state, which may sit at any address, and
-// stores the result back.
+// Runs `step` on the state in place when it is aligned as a state_4x4 (the
+// mode's own state always is), and otherwise on a copy that is stored back.
+// The test is on the address, never on the state's contents.
 template <class Step>
 inline void update(state_4x4 *state, Step step) {
+    if (reinterpret_cast<std::uintptr_t>(state) % alignof(state_4x4) == 0) {
+        step(*state);
+        return;
+    }
     state_4x4 s;
     std::memcpy(&s, state, sizeof s);
     step(s);
@@ -85,11 +91,11 @@ void aesround(cell128 *out, const cell128 *in, const cell128 *key) {
 }
 
 // ------------------------------------------------------- Round steps
-// Each step, and the round, is the shared step on a copy of the state.  The
-// round runs the four shared steps itself instead of calling the exported
-// ones: the unit is built position-independent for the shared library, where
-// an exported function may be replaced at load time, so the compiler keeps
-// every call between exported functions (sixteen calls of aesround per
+// Each step, and the round, is the shared step on the state.  The round
+// runs the four shared steps itself instead of calling the exported ones: the
+// unit is built position-independent for the shared library, where an
+// exported function may be replaced at load time, so the compiler keeps every
+// call between exported functions (sixteen calls of aesround per
 // subword_4x4_st) and the hash took 1.8 times as long.
 
 void subword_4x4_st(state_4x4 *state, uint64_t key_low, uint64_t key_high) {
