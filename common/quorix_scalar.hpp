@@ -28,9 +28,9 @@ constexpr cell128 cell_xor(cell128 a, cell128 b, cell128 c, cell128 d) {
     return cell_xor(cell_xor(a, b), cell_xor(c, d));
 }
 
-// Word k (0 or 1) of a cell held as 16 bytes: the one place where bytes
-// become the cell's words and back.  The words are little-endian, which on
-// the x86-64 and aarch64 targets is the native order.
+// A cell's word from its 8 bytes, and a cell from its 16 (low word first):
+// the one place where message bytes become words.  The words are
+// little-endian, which on the x86-64 and aarch64 targets is the native order.
 inline uint64_t load_word(const uint8_t *bytes) {
     uint64_t w;
     std::memcpy(&w, bytes, sizeof w);
