@@ -13,16 +13,18 @@ namespace quorix {
 namespace {
 
 // ---------------------------------------------------------------- GF(2^8)
-// Multiplication modulo the AES polynomial x^8 + x^4 + x^3 + x + 1.
+// Doubling modulo the AES polynomial x^8 + x^4 + x^3 + x + 1, the reduction
+// selected by a mask of the top bit, as for the cells.
+constexpr uint8_t gf256_double(uint8_t a) {
+    const uint8_t mask = static_cast<uint8_t>(0 - (a >> 7));
+    return static_cast<uint8_t>((a << 1) ^ (0x1b & mask));
+}
+
+// Multiplication modulo the same polynomial.
 constexpr uint8_t gf256_mul(uint8_t a, uint8_t b) {
     uint8_t p = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (; b != 0; b >>= 1, a = gf256_double(a))
         if (b & 1) p ^= a;
-        const bool carry = a & 0x80;
-        a = static_cast<uint8_t>(a << 1);
-        if (carry) a ^= 0x1b;
-        b >>= 1;
-    }
     return p;
 }
 
@@ -42,7 +44,7 @@ constexpr std::array<uint8_t, 256> make_sbox() {
     for (int k = 0; k < 255; ++k) {
         power[k] = g;
         log[g] = static_cast<uint8_t>(k);
-        g = static_cast<uint8_t>(g ^ (g << 1) ^ ((g & 0x80) ? 0x1b : 0));  // g * 3
+        g = static_cast<uint8_t>(g ^ gf256_double(g));  // g * 3
     }
     std::array<uint8_t, 256> s{};
     for (int x = 0; x < 256; ++x) {

@@ -343,28 +343,40 @@ TEST(SplitSteps, RoundIsTheFourStepsInTurn) {
     }
 }
 
-// No step relies on the alignment of the state it is given.
+// No step relies on the alignment of the state it is given: a state at an
+// address that is not a multiple of 8 (worked on through a copy) and one at a
+// multiple of 8 (worked on in place) end as the same state does on its own.
 TEST(SplitSteps, WorkOnUnalignedStates) {
     std::mt19937_64 rng(5);
     const state_4x4 start = random_state(rng);
+    uint8_t block[65];
+    for (int i = 0; i < 65; ++i) block[i] = static_cast<uint8_t>(i * 7);
+    struct Step {
+        const char *name;
+        void (*run)(state_4x4 *, const uint8_t *block);
+    };
+    const Step steps[] = {
+        {"subword", [](state_4x4 *s, const uint8_t *) { subword_4x4_st(s, 3, 0x99); }},
+        {"mix_column", [](state_4x4 *s, const uint8_t *) { mix_column_4x4_st(s); }},
+        {"add_constant", [](state_4x4 *s, const uint8_t *) { add_constant_4x4_st(s, 14); }},
+        {"mix_diagonal", [](state_4x4 *s, const uint8_t *) { mix_diagonal_4x4_st(s); }},
+        {"permutation_p", [](state_4x4 *s, const uint8_t *) { permutation_p_4x4_st(s, 3, 0, 5); }},
+        {"absorb_message", [](state_4x4 *s, const uint8_t *) { absorb_message_4x4_st(s, 7, 9); }},
+        {"absorb_message2", [](state_4x4 *s, const uint8_t *b) { absorb_message2_4x4_st(s, b); }},
+    };
     alignas(16) uint8_t storage[sizeof(state_4x4) + 16];
-    for (std::size_t offset : {1, 4, 8, 15}) {
-        uint8_t *bytes = storage + offset;
-        std::memcpy(bytes, &start, sizeof start);
-        auto *s = reinterpret_cast<state_4x4 *>(bytes);
-        permutation_p_4x4_st(s, 3, 0, 5);
-        absorb_message_4x4_st(s, 7, 9);
-        uint8_t block[65];
-        for (int i = 0; i < 65; ++i) block[i] = static_cast<uint8_t>(i * 7);
-        absorb_message2_4x4_st(s, block + 1);
-
+    for (const Step &step : steps) {
         state_4x4 want = start;
-        permutation_p_4x4_st(&want, 3, 0, 5);
-        absorb_message_4x4_st(&want, 7, 9);
-        absorb_message2_4x4_st(&want, block + 1);
-        state_4x4 got;
-        std::memcpy(&got, bytes, sizeof got);
-        expect_states_equal(got, want, "unaligned state");
+        step.run(&want, block + 1);
+        for (std::size_t offset : {1, 4, 8, 15}) {
+            uint8_t *bytes = storage + offset;
+            std::memcpy(bytes, &start, sizeof start);
+            step.run(reinterpret_cast<state_4x4 *>(bytes), block + 1);
+            state_4x4 got;
+            std::memcpy(&got, bytes, sizeof got);
+            SCOPED_TRACE(testing::Message() << step.name << " at offset " << offset);
+            expect_states_equal(got, want, "unaligned state");
+        }
     }
 }
 

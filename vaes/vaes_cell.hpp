@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "common/quorix_mode.hpp"
+#include "common/quorix_scalar.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
 
@@ -132,52 +133,30 @@ QUORIX_VAES_UNDEFINED_PASS_THROUGH_END
 // (column 3, rows 1 to 3) right after the column mixing.  That mixing is
 // linear, so adding M^-1 (0, c1, c2, c3) to column 3 before it has the same
 // effect, and the AES round that comes before it adds its key last: the
-// constants ride in the key lanes of column 3 and cost nothing.  M^-1 is
-// the circulant (14, 11, 13, 9), as for AES (the identity M M^-1 = I has
-// coefficients of degree at most 6, so it holds modulo any polynomial of
-// degree 128).
-struct Cell {
-    uint64_t low = 0, high = 0;
-};
-
-constexpr Cell operator^(Cell a, Cell b) { return {a.low ^ b.low, a.high ^ b.high}; }
-
-constexpr Cell double_mc4(Cell c) {
-    return {(c.low << 1) ^ ((c.high >> 63) * kReduceMC4), (c.high << 1) | (c.low >> 63)};
-}
-
-// c times the small polynomial m (m < 16) modulo the column polynomial.
-constexpr Cell times(Cell c, unsigned m) {
-    Cell product;
-    for (; m != 0; m >>= 1, c = double_mc4(c))
-        if (m & 1) product = product ^ c;
-    return product;
-}
-
-// The circulant with first row `row` applied to v.
-constexpr std::array<Cell, 4> circulant(const unsigned (&row)[4], const std::array<Cell, 4> &v) {
-    std::array<Cell, 4> out{};
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k) out[r] = out[r] ^ times(v[k], row[(k - r + 4) % 4]);
-    return out;
-}
-
-inline constexpr unsigned kMixColumns[4] = {2, 3, 1, 1};
-inline constexpr unsigned kMixColumnsInverse[4] = {14, 11, 13, 9};
+// constants ride in the key lanes of column 3 and cost nothing.  M^-1 is M^3:
+// M = 2I + 3P + P^2 + P^3 with P the rotation of the four rows, its
+// coefficients commute and the field has characteristic 2, so
+// M^4 = 2^4 I + 3^4 P^4 + P^8 + P^12 = (x^4 + (x^4 + 1) + 1 + 1) I = I.  The
+// constants are folded with the portable mixing itself.
 inline constexpr int kRoundIndices = 15;  // the mode uses indices 0 to 14
 
 // The column-3 key additions of round index i, rows 0 to 3.
-constexpr std::array<Cell, 4> folded_constants(int index) {
+constexpr std::array<cell128, 4> folded_constants(int index) {
     const uint64_t *f = &Fibonacci_4x4[3 * static_cast<std::size_t>(index)];
-    return circulant(kMixColumnsInverse, {Cell{}, Cell{f[0], 0}, Cell{f[1], 0}, Cell{f[2], 0}});
+    std::array<cell128, 4> v = {cell128{0, 0}, cell128{f[0], 0}, cell128{f[1], 0},
+                                cell128{f[2], 0}};
+    for (int k = 0; k < 3; ++k) quorix::mix4(v[0], v[1], v[2], v[3], kReduceMC4);
+    return v;
 }
 
+// One more mixing, as the round applies it, gives the constants back.
 static_assert([] {
     for (int i = 0; i < kRoundIndices; ++i) {
-        const auto back = circulant(kMixColumns, folded_constants(i));
+        auto v = folded_constants(i);
+        quorix::mix4(v[0], v[1], v[2], v[3], kReduceMC4);
         const uint64_t *f = &Fibonacci_4x4[3 * static_cast<std::size_t>(i)];
-        if (back[0].low | back[0].high | back[1].high | back[2].high | back[3].high) return false;
-        if (back[1].low != f[0] || back[2].low != f[1] || back[3].low != f[2]) return false;
+        if (v[0].low | v[0].high | v[1].high | v[2].high | v[3].high) return false;
+        if (v[1].low != f[0] || v[2].low != f[1] || v[3].low != f[2]) return false;
     }
     return true;
 }());
