@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes"};
+constexpr const char *kNames[] = {"ref", "ct", "split", "aesni", "vaes"};
 
 [[noreturn]] void mismatch(const char *what) {
     std::fprintf(stderr, "digest differs from ref's: %s\n", what);

@@ -25,7 +25,7 @@ using namespace quorix;
 struct Backend {
     const char *name;
     bool (*supported)();
-    bool picked_by_default;  // split is there to be named, never chosen by itself
+    bool picked_by_default;  // ref and split are there to be named, never chosen by themselves
     void (*core)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
     void (*absorb_blocks)(state_4x4 *, const uint8_t *, uint64_t);
     void (*finish)(state_4x4 *, const uint8_t *, std::size_t, uint64_t, uint8_t *);
@@ -50,20 +50,21 @@ constexpr Backend kBackends[] = {
 #if defined(QUORIX_HAVE_aesni)
     QUORIX_BACKEND(aesni, aesni_supported, true),
 #endif
-    QUORIX_BACKEND(ref, always, true),
+    QUORIX_BACKEND(ct, always, true),
+    QUORIX_BACKEND(ref, always, false),
 #if defined(QUORIX_HAVE_split)
     QUORIX_BACKEND(split, always, false),
 #endif
 };
 constexpr int kBackendCount = static_cast<int>(sizeof kBackends / sizeof kBackends[0]);
 
-// The portable reference: every processor runs it.
-constexpr int kRefIndex = [] {
+// The portable constant-time one: every processor runs it.
+constexpr int kFallbackIndex = [] {
     for (int i = 0; i < kBackendCount; ++i)
-        if (std::string_view(kBackends[i].name) == "ref") return i;
+        if (std::string_view(kBackends[i].name) == "ct") return i;
     return -1;
 }();
-static_assert(kRefIndex >= 0);
+static_assert(kFallbackIndex >= 0);
 
 // Whether this processor runs backend i, asked once: CPUID is slow in some
 // virtual machines (hundreds of microseconds a call), and quorix768_supported
@@ -92,7 +93,7 @@ int choose_default() {
     if (forced >= 0) return forced;
     for (int i = 0; i < kBackendCount; ++i)
         if (kBackends[i].picked_by_default && supported(i)) return i;
-    return kRefIndex;
+    return kFallbackIndex;
 }
 
 // Chosen on first use.  Two threads that race here compute the same answer,
@@ -111,10 +112,10 @@ int default_index() {
 const Backend &default_backend() { return kBackends[default_index()]; }
 
 // The state's backend.  A state that was never initialised by this library
-// falls back to ref rather than jumping through a wild index.
+// falls back to ct rather than jumping through a wild index.
 const Backend &backend_of(const quorix768_state *s) {
     const uint32_t i = s->private_implementation;
-    return kBackends[i < static_cast<uint32_t>(kBackendCount) ? i : kRefIndex];
+    return kBackends[i < static_cast<uint32_t>(kBackendCount) ? i : kFallbackIndex];
 }
 
 void start(quorix768_state *s, int index) {

@@ -180,6 +180,7 @@ inline constexpr const char *kNoVaesReason =
 inline const std::vector<Implementation> &implementations() {
     static const std::vector<Implementation> table = {
         {"ref", ref::crypt_hash_768, ref::quorix_768, always, ""},
+        {"ct", ct::crypt_hash_768, ct::quorix_768, always, ""},
 #ifdef QUORIX_HAVE_split
         {"split", split::crypt_hash_768, split::quorix_768, always, ""},
 #endif
