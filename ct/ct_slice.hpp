@@ -234,6 +234,16 @@ QUORIX_CT_INLINE uint64_t next_byte(uint64_t x) {
     return (y & 0xFFFFFFFFFFFF0000) | ((y << 4) & 0xFFF0) | ((y >> 12) & 0x000F);
 }
 
+// R's term x^j (j = 1 to 31: byte j / 8, bit j mod 8) added where `top`
+// says bit 127 was set, for every such term: resolved at compile time.
+template <uint64_t R, int j = 1>
+QUORIX_CT_INLINE void add_reduction(Slice &d, uint64_t top) {
+    if constexpr (j < 32) {
+        if constexpr ((R >> j & 1) != 0) d.w[j % 8] ^= top << bit_position(0, j / 8);
+        add_reduction<R, j + 1>(d, top);
+    }
+}
+
 // Multiplication by alpha modulo x^128 + R.  Bit b of byte k becomes bit
 // b + 1 of the same byte (a renaming of the words) or, for b = 7, bit 0 of
 // byte k + 1; bit 127 (bit 7 of byte 15) comes round to bit 0, which is R's
@@ -244,9 +254,7 @@ QUORIX_CT_INLINE Slice gf128_double(const Slice &a) {
     Slice d;
     d.w[0] = next_byte(a.w[7]);
     for (int b = 1; b < 8; ++b) d.w[b] = a.w[b - 1];
-    const uint64_t top = a.w[7] >> 60;  // byte 15, bit 7: at byte 0's positions
-    for (int j = 1; j < 32; ++j)
-        if (R >> j & 1) d.w[j % 8] ^= top << bit_position(0, j / 8);
+    add_reduction<R>(d, a.w[7] >> 60);  // byte 15, bit 7: moved to byte 0's positions
     return d;
 }
 

@@ -52,21 +52,33 @@ inline uint64_t load_le64(const uint8_t *p) {
     return v;
 }
 
-void permutation_p(Slice (&row)[4], const Slice &key, int index) {
-    for (Slice &r : row) aes_round(r, key);
+// Works on copies of the rows: through the references the compiler would
+// have to allow for rows that overlap.
+void permutation_p(Slice (&rows)[4], const Slice &key, int index) {
+    Slice r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
+    aes_round(r0, key);
+    aes_round(r1, key);
+    aes_round(r2, key);
+    aes_round(r3, key);
 
-    mix4<kReduceMC4>(row[0], row[1], row[2], row[3]);
+    mix4<kReduceMC4>(r0, r1, r2, r3);
 
     const Slice(&constants)[3] = kRoundConstants.row[index];
-    for (int j = 0; j < 3; ++j) row[j + 1] = row[j + 1] ^ constants[j];
+    r1 = r1 ^ constants[0];
+    r2 = r2 ^ constants[1];
+    r3 = r3 ^ constants[2];
 
-    rotate_slots<1>(row[1]);
-    rotate_slots<2>(row[2]);
-    rotate_slots<3>(row[3]);
-    mix4<kReduceMD4>(row[0], row[1], row[2], row[3]);
-    rotate_slots<3>(row[1]);
-    rotate_slots<2>(row[2]);
-    rotate_slots<1>(row[3]);
+    rotate_slots<1>(r1);
+    rotate_slots<2>(r2);
+    rotate_slots<3>(r3);
+    mix4<kReduceMD4>(r0, r1, r2, r3);
+    rotate_slots<3>(r1);
+    rotate_slots<2>(r2);
+    rotate_slots<1>(r3);
+    rows[0] = r0;
+    rows[1] = r1;
+    rows[2] = r2;
+    rows[3] = r3;
 }
 
 // Cells 0, 5, 10 and 15 are slot r of row r: the 64 bytes are sliced as four

@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         int (*hash)(const uint8_t *, uint64_t, uint8_t *);
     };
     const Copying copying[] = {
+        {"ct", quorix::ct::crypt_hash_768},
 #if defined(QUORIX_HAVE_split)
         {"split", quorix::split::crypt_hash_768},
 #endif

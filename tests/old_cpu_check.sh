@@ -9,7 +9,8 @@
 #   old_cpu_check.sh "<needs>" <dump program> <bench program> <kat program>
 # <needs> lists the features the build requires: AVX2 and optionally AESNI or
 # VAES_AVX512.  qemu-user emulates no AVX-512, so the VAES builds are only
-# refused here; the native tests run them on a capable processor.
+# refused here; the native tests run them on a capable processor.  A build
+# that requires nothing ("") must run on the baseline x86-64 model instead.
 # Exit 0 on success, 1 on failure, 77 (skip) without qemu-x86_64.
 set -uo pipefail
 needs=$1
@@ -58,14 +59,18 @@ expect_refusal() {
 cd "$tmp" || exit 1
 export QUORIX_KAT_TESTS=none
 # Each older model with the first feature it lacks, as the message names it.
-if [[ " $needs " == *" AESNI "* ]]; then
+capable=Haswell
+if [ -z "$needs" ]; then
+    models=()
+    capable=qemu64
+elif [[ " $needs " == *" AESNI "* ]]; then
     models=("Nehalem|AES-NI" "Westmere|AVX (enabled by the operating system)" "SandyBridge|AVX2")
 elif [[ " $needs " == *" VAES_AVX512 "* ]]; then
     models=("SandyBridge|AVX2" "Haswell|AVX-512F (enabled by the operating system)")
 else
     models=("Nehalem|AVX2" "SandyBridge|AVX2")
 fi
-for model in "${models[@]}"; do
+for model in ${models[@]+"${models[@]}"}; do
     cpu=${model%%|*} missing=${model#*|}
     expect_refusal "$cpu" "$missing" 2 "$dump"
     expect_refusal "$cpu" "$missing" 2 "$bench" x 0
@@ -78,16 +83,16 @@ if [[ " $needs " == *" VAES_AVX512 "* ]]; then
     exit 0
 fi
 
-# A processor with everything runs the programs normally.
-run Haswell "$dump"
-[ "$rc" -eq 0 ] || fail "$(basename "$dump") on Haswell: exit status $rc"
+# A processor with everything the build requires runs the programs normally.
+run "$capable" "$dump"
+[ "$rc" -eq 0 ] || fail "$(basename "$dump") on $capable: exit status $rc"
 [ "$(grep -c '^bits=[0-9]* [0-9a-f]\{192\}$' "$tmp/out")" -eq 103 ] ||
-    fail "$(basename "$dump") on Haswell: expected 103 digest lines"
-[ -s "$tmp/err" ] && fail "$(basename "$dump") on Haswell: standard error: $(head -c 200 "$tmp/err")"
-run Haswell "$bench" x 0
-[ "$rc" -eq 0 ] || fail "$(basename "$bench") on Haswell: exit status $rc"
+    fail "$(basename "$dump") on $capable: expected 103 digest lines"
+[ -s "$tmp/err" ] && fail "$(basename "$dump") on $capable: standard error: $(head -c 200 "$tmp/err")"
+run "$capable" "$bench" x 0
+[ "$rc" -eq 0 ] || fail "$(basename "$bench") on $capable: exit status $rc"
 [ "$(cat "$tmp/out")" = "impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] ||
-    fail "$(basename "$bench") on Haswell: unexpected output $(head -c 200 "$tmp/out")"
+    fail "$(basename "$bench") on $capable: unexpected output $(head -c 200 "$tmp/out")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "all checks passed"
