@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace quorix::ct {
 namespace {
@@ -37,11 +38,6 @@ struct Slice {
 };
 
 #define QUORIX_CT_INLINE [[gnu::always_inline]] inline
-
-constexpr uint64_t rotl64(uint64_t x, int n) { return (x << n) | (x >> (64 - n)); }
-
-// The bit of a slice's words that holds AES byte k of slot s.
-constexpr int bit_position(int slot, int k) { return 16 * (k % 4) + 4 * (k / 4) + slot; }
 
 // Every slot of one nibble bit pattern, and every position of one slot.
 constexpr uint64_t kSlot0 = 0x1111111111111111;
@@ -174,34 +170,88 @@ QUORIX_CT_INLINE void sub_bytes_without_constant(Slice &q) {
     q.w[0] = s7;
 }
 
-// Row r of every cell rotated left by r columns.  Rows 1 and 3 first swap
-// columns 0 with 1 and 2 with 3; then row 1 swaps columns 1 and 3, row 2
-// columns 0, 1 with 2, 3, and row 3 columns 0 and 2.
-QUORIX_CT_INLINE uint64_t shift_rows(uint64_t x) {
+// ----------------------------------------------------------------- phases
+// The rounds never carry out ShiftRows: the bytes stay where they are and the
+// operations that follow read each byte where the left-out rotations put it.
+// After J of them (mod 4), the phase, AES byte k (row r, column c) of slot s
+// is at bit
+//
+//     16 * r + 4 * ((c + J * r) mod 4) + s,
+//
+// which is the layout above at phase 0.  Only a few word operations of a
+// round change with the phase, and a ShiftRows costs 12 of them per word, 96
+// per slice.
+constexpr int bit_position(int phase, int slot, int k) {
+    const int row = k % 4, column = k / 4;
+    return 16 * row + 4 * ((column + phase * row) % 4) + slot;
+}
+
+template <int n>
+QUORIX_CT_INLINE constexpr uint64_t rotr64(uint64_t x) {
+    static_assert(n >= 0 && n < 64);
+    if constexpr (n == 0) {
+        return x;
+    } else {
+        return (x >> n) | (x << (64 - n));
+    }
+}
+
+// The bit `rows` rows and `columns` columns further on (both mod 4), in the
+// same slot, moved to every position.
+template <int rows, int columns>
+QUORIX_CT_INLINE constexpr uint64_t take(uint64_t x) {
+    constexpr int straight = (16 * rows + 4 * columns) % 64;
+    if constexpr (columns == 0) {
+        return rotr64<straight>(x);
+    } else {
+        // Columns 0 to 3 - `columns` reach theirs without wrapping round the row.
+        constexpr uint64_t unwrapped = 0x0001000100010001 * ((1u << (4 * (4 - columns))) - 1);
+        constexpr int wrapped = (straight + 48) % 64;
+        return (rotr64<straight>(x) & unwrapped) | (rotr64<wrapped>(x) & ~unwrapped);
+    }
+}
+
+// Row r of every cell rotated left by r columns, as two swaps: rows 1 and 3
+// swap columns 0 with 1 and 2 with 3; then row 1 swaps columns 1 and 3, row 2
+// columns 0, 1 with 2, 3, and row 3 columns 0 and 2.  It takes phase J to
+// J - 1; only the conversions use it.
+QUORIX_CT_INLINE constexpr uint64_t shift_rows(uint64_t x) {
     uint64_t t = ((x >> 4) ^ x) & 0x0F0F00000F0F0000;
     x ^= t ^ (t << 4);
     t = ((x >> 8) ^ x) & 0x000F00FF00F00000;
     return x ^ t ^ (t << 8);
 }
 
-// The AES MixColumns, row r of a column becoming 2 a_r + 3 a_(r+1) + a_(r+2)
-// + a_(r+3) = 2 u_r + a_(r+1) + u_(r+2) with u_r = a_r + a_(r+1).  The next
-// row is a rotation by 16 bits; doubling in GF(2^8) renames the words and
-// folds bit 7 back in under x^8 + x^4 + x^3 + x + 1.
+constexpr Slice shifted_rows(Slice q, int times) {
+    for (int i = 0; i < times; ++i)
+        for (uint64_t &w : q.w) w = shift_rows(w);
+    return q;
+}
+// A slice at phase 0 moved to phase J, and back.
+constexpr Slice to_phase(const Slice &q, int phase) { return shifted_rows(q, (4 - phase) % 4); }
+constexpr Slice from_phase(const Slice &q, int phase) { return shifted_rows(q, phase); }
+
+// ------------------------------------------------------------- AES round
+// The AES MixColumns of a slice at phase J, row r of a column becoming
+// 2 a_r + 3 a_(r+1) + a_(r+2) + a_(r+3) = 2 u_r + a_(r+1) + u_(r+2) with
+// u_r = a_r + a_(r+1).  Row r + 1 of a column is one row and J columns
+// further on.  Doubling in GF(2^8) renames the words and folds bit 7 back in
+// under x^8 + x^4 + x^3 + x + 1.
+template <int J>
 QUORIX_CT_INLINE void mix_columns(Slice &q) {
     uint64_t next[8], u[8];
     for (int b = 0; b < 8; ++b) {
-        next[b] = rotl64(q.w[b], 48);
+        next[b] = take<1, J>(q.w[b]);
         u[b] = q.w[b] ^ next[b];
     }
     const uint64_t u7 = u[7];
     const uint64_t twice[8] = {u7, u[0] ^ u7, u[1], u[2] ^ u7, u[3] ^ u7, u[4], u[5], u[6]};
-    for (int b = 0; b < 8; ++b) q.w[b] = twice[b] ^ next[b] ^ rotl64(u[b], 32);
+    for (int b = 0; b < 8; ++b) q.w[b] = twice[b] ^ next[b] ^ take<2, 2 * J % 4>(u[b]);
 }
 
-// The round key with the S-box's affine constant 0x63 in every byte: both
-// are added after MixColumns, which maps a column of four equal bytes to
-// itself.
+// The round key with the S-box's affine constant 0x63 in every byte, at
+// phase 0: both are added after MixColumns, which maps a column of four equal
+// bytes to itself.
 constexpr Slice round_key_with_constant(uint64_t key_low, uint64_t key_high) {
     const uint64_t cells[4][2] = {
         {key_low, key_high}, {key_low, key_high}, {key_low, key_high}, {key_low, key_high}};
@@ -211,11 +261,12 @@ constexpr Slice round_key_with_constant(uint64_t key_low, uint64_t key_high) {
 }
 
 // One full AES encryption round (SubBytes, ShiftRows, MixColumns,
-// AddRoundKey) on the four cells of q.
+// AddRoundKey) on the four cells of q, which are at phase J and end at phase
+// J + 1; `key` is at phase J + 1.
+template <int J>
 QUORIX_CT_INLINE void aes_round(Slice &q, const Slice &key) {
     sub_bytes_without_constant(q);
-    for (uint64_t &w : q.w) w = shift_rows(w);
-    mix_columns(q);
+    mix_columns<(J + 1) % 4>(q);
     for (int b = 0; b < 8; ++b) q.w[b] ^= key.w[b];
 }
 
@@ -226,63 +277,113 @@ QUORIX_CT_INLINE Slice operator^(const Slice &a, const Slice &b) {
     return r;
 }
 
-// Every byte k moved to byte k + 1, byte 15 to byte 0: the rows move up by
-// one (a rotation by 16 bits), and what leaves row 3 enters row 0 one column
-// further on.
+// Every byte k moved to byte k + 1, byte 15 to byte 0, at phase J.  Byte k
+// + 1 is one row down from byte k, except that byte 4c (row 0) follows byte
+// 4c - 1 (row 3, the column before); the columns are shifted by the phase.
+template <int J>
 QUORIX_CT_INLINE uint64_t next_byte(uint64_t x) {
-    const uint64_t y = rotl64(x, 16);
-    return (y & 0xFFFFFFFFFFFF0000) | ((y << 4) & 0xFFF0) | ((y >> 12) & 0x000F);
+    constexpr uint64_t row0 = 0xFFFF;
+    return (take<3, (4 - J) % 4>(x) & ~row0) | (take<3, (3 * J + 3) % 4>(x) & row0);
 }
 
-// R's term x^j (j = 1 to 31: byte j / 8, bit j mod 8) added where `top`
-// says bit 127 was set, for every such term: resolved at compile time.
-template <uint64_t R, int j = 1>
-QUORIX_CT_INLINE void add_reduction(Slice &d, uint64_t top) {
-    if constexpr (j < 32) {
-        if constexpr ((R >> j & 1) != 0) d.w[j % 8] ^= top << bit_position(0, j / 8);
-        add_reduction<R, j + 1>(d, top);
+// The terms of R other than its constant term that fall in bit b of some
+// byte (x^(8k + b) with 8k + b > 0), added at those bytes wherever `top`
+// (bit 127 of each slot's cell, at byte 0's positions) is set.  Resolved at
+// compile time.
+template <uint64_t R, int J, int b, int k = 0>
+QUORIX_CT_INLINE uint64_t reduction_terms(uint64_t top) {
+    if constexpr (k == 4) {
+        return 0;
+    } else {
+        constexpr int j = 8 * k + b;
+        constexpr bool term = j > 0 && (R >> j & 1) != 0;
+        const uint64_t here = term ? top << bit_position(J, 0, k) : 0;
+        return here ^ reduction_terms<R, J, b, k + 1>(top);
     }
 }
 
-// Multiplication by alpha modulo x^128 + R.  Bit b of byte k becomes bit
-// b + 1 of the same byte (a renaming of the words) or, for b = 7, bit 0 of
-// byte k + 1; bit 127 (bit 7 of byte 15) comes round to bit 0, which is R's
-// lowest term, and is added at R's other terms.
-template <uint64_t R>
+// Where bit 7 of byte 15 of each slot's cell is, at phase J.
+template <int J>
+inline constexpr int kTopBit = bit_position(J, 0, 15);
+
+// Multiplication by alpha modulo x^128 + R at phase J.  Bit b of byte k
+// becomes bit b + 1 of the same byte (a renaming of the words) or, for b = 7,
+// bit 0 of byte k + 1; bit 127 (bit 7 of byte 15) comes round to bit 0, which
+// is R's constant term, and is added at R's other terms.
+template <uint64_t R, int J>
 QUORIX_CT_INLINE Slice gf128_double(const Slice &a) {
     static_assert((R & 1) == 1 && R >> 32 == 0, "R has its constant term and fits in 32 bits");
+    const uint64_t top = a.w[7] >> kTopBit<J> & 0xF;
     Slice d;
-    d.w[0] = next_byte(a.w[7]);
+    d.w[0] = next_byte<J>(a.w[7]);
     for (int b = 1; b < 8; ++b) d.w[b] = a.w[b - 1];
-    add_reduction<R>(d, a.w[7] >> 60);  // byte 15, bit 7: moved to byte 0's positions
+    [&]<int... b>(std::integer_sequence<int, b...>) {
+        ((d.w[b] ^= reduction_terms<R, J, b>(top)), ...);
+    }
+    (std::make_integer_sequence<int, 8>{});
     return d;
 }
 
 // (a0, a1, a2, a3) := M (a0, a1, a2, a3) with M the circulant (2, 3, 1, 1)
-// over GF(2^128), slot by slot.  With t_j = a_j + a_(j+1) and d_j = 2 t_j:
+// over GF(2^128), slot by slot, at phase J.  With t_j = a_j + a_(j+1) and
+// d_j = 2 t_j:
 //   new a0 = a1 + t2 + d0           new a1 = a0 + t2 + d1
 //   new a2 = a3 + t0 + d2           new a3 = new a2 + t2 + d0 + d1
-// (three doublings: the four d_j add up to zero).
-template <uint64_t R>
-QUORIX_CT_INLINE void mix4(Slice &a0, Slice &a1, Slice &a2, Slice &a3) {
-    const Slice t0 = a0 ^ a1, t1 = a1 ^ a2, t2 = a2 ^ a3;
-    const Slice d0 = gf128_double<R>(t0), d1 = gf128_double<R>(t1), d2 = gf128_double<R>(t2);
-    const Slice t2d0 = t2 ^ d0;
-    const Slice n0 = a1 ^ t2d0;
-    const Slice n1 = a0 ^ t2 ^ d1;
-    const Slice n2 = a3 ^ t0 ^ d2;
-    a3 = n2 ^ t2d0 ^ d1;
-    a0 = n0;
-    a1 = n1;
-    a2 = n2;
-}
+// (three doublings: the four d_j add up to zero).  Word b of d_j is word
+// b - 1 of t_j (word 0 is word 7 moved on by a byte) plus reduction terms,
+// so the words can be taken one at a time, each with the previous word's
+// t_j: few values are live at once, which spares the registers.
+//
+// Mix4 holds what carries from one word to the next; start() takes word 7
+// of the a_j, and step<b>() turns word b of the a_j into word b of the result.
+template <uint64_t R, int J>
+struct Mix4 {
+    static_assert((R & 1) == 1 && R >> 32 == 0, "R has its constant term and fits in 32 bits");
+    uint64_t carry[3];  // word b - 1 of t_0, t_1, t_2
+    uint64_t top[3];    // bit 127 of t_0, t_1, t_2 of each slot, at byte 0's positions
+
+    QUORIX_CT_INLINE void start(const uint64_t (&a7)[4]) {
+        for (int j = 0; j < 3; ++j) {
+            const uint64_t t7 = a7[j] ^ a7[j + 1];
+            top[j] = t7 >> kTopBit<J> & 0xF;
+            carry[j] = next_byte<J>(t7);
+        }
+    }
+    template <int b>
+    QUORIX_CT_INLINE void step(uint64_t (&a)[4]) {
+        const uint64_t t0 = a[0] ^ a[1], t1 = a[1] ^ a[2], t2 = a[2] ^ a[3];
+        const uint64_t d0 = carry[0] ^ reduction_terms<R, J, b>(top[0]);
+        const uint64_t d1 = carry[1] ^ reduction_terms<R, J, b>(top[1]);
+        const uint64_t d2 = carry[2] ^ reduction_terms<R, J, b>(top[2]);
+        const uint64_t t2d0 = t2 ^ d0;
+        const uint64_t n0 = a[1] ^ t2d0;
+        const uint64_t n1 = a[0] ^ t2 ^ d1;
+        const uint64_t n2 = a[3] ^ t0 ^ d2;
+        a[0] = n0;
+        a[1] = n1;
+        a[2] = n2;
+        a[3] = n2 ^ t2d0 ^ d1;
+        carry[0] = t0;
+        carry[1] = t1;
+        carry[2] = t2;
+    }
+};
 
 // The cell of slot (s + n) mod 4 moved to slot s.
 template <int n>
+QUORIX_CT_INLINE uint64_t rotate_slots(uint64_t w) {
+    static_assert(n >= 0 && n < 4);
+    if constexpr (n == 0) {
+        return w;
+    } else {
+        constexpr uint64_t low = kSlot0 * ((1u << (4 - n)) - 1);  // slots 0 .. 3 - n
+        return ((w >> n) & low) | ((w << (4 - n)) & ~low);
+    }
+}
+
+template <int n>
 QUORIX_CT_INLINE void rotate_slots(Slice &q) {
-    static_assert(n > 0 && n < 4);
-    constexpr uint64_t low = kSlot0 * ((1u << (4 - n)) - 1);  // slots 0 .. 3 - n
-    for (uint64_t &w : q.w) w = ((w >> n) & low) | ((w << (4 - n)) & ~low);
+    for (uint64_t &w : q.w) w = rotate_slots<n>(w);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 
 namespace quorix::ct {
 
-// One round of the permutation P on cells in memory (converted to the
-// bitsliced form and back).
-void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, uint64_t key_high, int index);
+// `rounds` rounds of the permutation P with round indices index, index + 1,
+// ..., on cells in memory (converted to the bitsliced form and back once).
+void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, uint64_t key_high, int index,
+                          int rounds = 1);
 
 }  // namespace quorix::ct
