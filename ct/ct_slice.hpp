@@ -8,13 +8,13 @@
 // of every byte of the four cells; within the word, AES byte k of the cell
 // in slot s (row k mod 4, column k / 4 of the AES state) is at bit
 //
-//     16 * (k mod 4) + 4 * (k / 4) + s.
+//     16 * (k mod 4) + 4 * (k / 4) + s
 //
+// (at phase 0; the rounds add a column shift per row, see "phases" below).
 // Each 16-bit quarter of a word is one AES row, each nibble one AES column of
 // that row across the four slots.  This places what the round moves around
-// where one word operation reaches it:
+// where one or a few word operations reach it:
 //   - the AES MixColumns takes the next row by a rotation by 16 bits;
-//   - ShiftRows is two swaps of nibbles within the rows;
 //   - multiplication by alpha moves the bits up by one, which is only a
 //     renaming of the words, except for bit 7 of every byte, which moves to
 //     bit 0 of the next byte: one word is rotated by one byte position;

@@ -1,14 +1,17 @@
 // Constant-time portable implementation of Quorix_768.  The sixteen cells
 // stay bitsliced for the whole hash, one slice (four cells) per row of the
 // state, with the cell of column c in slot c.  Then
-//   - the AES round runs on whole slices;
+//   - the AES round runs on whole slices, one slice at a time;
 //   - the column mixing is the circulant applied to the four row slices;
 //   - the round constants are slices with bits in slot 3 of rows 1 to 3;
 //   - the diagonal mixing is the same circulant once row r is rotated by r
 //     slots (diagonal d then sits in slot d of every row), and the rows are
-//     rotated back afterwards.
+//     rotated back afterwards;
+// the last three in one pass over the words of the four rows.  ShiftRows is
+// never carried out: the state keeps a phase that says where it left the
+// bytes (ct_slice.hpp), and the round runs in four variants, one per phase.
 // Nothing the processor does depends on the message: there is no table
-// indexed by state and no branch on it (see ct_slice.hpp).
+// indexed by state and no branch on it.
 #include <cstring>
 
 #include "common/quorix_impl.hpp"
