@@ -95,12 +95,6 @@ QUORIX_CT_INLINE constexpr void from_slice(Slice x, uint64_t (&cells)[4][2]) {
     }
 }
 
-// A cell with the given low word and a zero high word, in every slot.
-constexpr Slice low_word_everywhere(uint64_t low) {
-    const uint64_t cells[4][2] = {{low, 0}, {low, 0}, {low, 0}, {low, 0}};
-    return to_slice(cells);
-}
-
 // ------------------------------------------------------------- AES round
 // The AES S-box without its affine constant 0x63 (added together with the
 // round key), as a circuit of 32 AND and 83 XOR gates over the eight bits:
