@@ -70,10 +70,10 @@ int default_index() {
 const Implementation &default_backend() { return *kAll[default_index()]; }
 
 // The state's implementation.  A state that was never initialised by this
-// library falls back to ref rather than jumping through a wild index.
+// library falls back to the default rather than jumping through a wild index.
 const Implementation &backend_of(const quorix768_state *s) {
     const uint32_t i = s->private_implementation;
-    return *kAll[i < static_cast<uint32_t>(kCount) ? static_cast<int>(i) : ref_index()];
+    return *kAll[i < static_cast<uint32_t>(kCount) ? static_cast<int>(i) : default_index()];
 }
 
 void start(quorix768_state *s, int index) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The library's run-time choice.  Every implementation forced through
 # QUORIX768_IMPL gives the same digest and is reported as the one in use
-# (when the processor can run it); unknown names are ignored; an older
-# processor, emulated with qemu-user, gets what it can run: ref on a baseline
-# x86-64 model, aesni on Haswell.
+# (when the processor can run it); unknown names are ignored; the reference
+# implementations ref and split are never chosen by themselves; an older
+# processor, emulated with qemu-user, gets what it can run: the constant-time
+# portable ct on a baseline x86-64 model and on Westmere (AES-NI but no AVX),
+# aesni on Haswell.
 #   lib_dispatch_check.sh <probe> "<implementations>" <emulate old processors: yes|no>
 set -uo pipefail
 probe=$1
@@ -15,7 +17,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 default=$(env -u QUORIX768_IMPL "$probe") || fail "probe failed"
 [ "${default#* }" = "$abc" ] || fail "default: wrong digest: $default"
-[ "${default%% *}" != split ] || fail "split was chosen by default"
+for reference in ref split; do
+    [ "${default%% *}" != $reference ] || fail "$reference was chosen by default"
+done
 for impl in $impls; do
     out=$(QUORIX768_IMPL=$impl "$probe") || fail "$impl: probe failed"
     [ "${out#* }" = "$abc" ] || fail "$impl: wrong digest: $out"
@@ -31,12 +35,12 @@ done
 if [ "$emulate" != yes ]; then
     echo "older processors not emulated in this build"
 elif qemu=$(command -v qemu-x86_64); then
-    for case in "qemu64 ref" "Nehalem ref" "Haswell aesni"; do
+    for case in "qemu64 ct" "Nehalem ct" "Westmere ct" "Haswell aesni"; do
         cpu=${case% *} want=${case#* }
         out=$(env -u QUORIX768_IMPL timeout 120 "$qemu" -cpu "$cpu" "$probe" 2>/dev/null)
         [ "$out" = "$want $abc" ] || fail "on $cpu: expected $want, got: $out"
         out=$(QUORIX768_IMPL=aesni timeout 120 "$qemu" -cpu qemu64 "$probe" 2>/dev/null)
-        [ "$out" = "ref $abc" ] || fail "aesni forced on qemu64: got: $out"
+        [ "$out" = "ct $abc" ] || fail "aesni forced on qemu64: got: $out"
     done
 else
     echo "SKIP (partly): qemu-x86_64 is not installed (Debian package qemu-user)"

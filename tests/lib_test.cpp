@@ -42,7 +42,7 @@ extern "C" void *__wrap_calloc(size_t n, size_t m) {
 namespace quorix::test {
 namespace {
 
-constexpr const char *kNames[] = {"ref", "split", "aesni", "vaes", "armv8"};
+constexpr const char *kNames[] = {"ref", "ct", "split", "aesni", "vaes", "armv8"};
 
 Bytes reference_digest(const Bytes &msg, uint64_t bits) {
     Bytes d(96);
@@ -241,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(kNa
 
 TEST(Dispatch, NamesAndSupport) {
     EXPECT_TRUE(quorix768_supported("ref"));
+    EXPECT_TRUE(quorix768_supported("ct"));
     EXPECT_TRUE(quorix768_supported("split"));
 #if !defined(__x86_64__)
     EXPECT_FALSE(quorix768_supported("aesni"));  // x86-64 code
@@ -254,7 +255,8 @@ TEST(Dispatch, NamesAndSupport) {
     EXPECT_FALSE(quorix768_supported("auto"));
     EXPECT_TRUE(quorix768_supported(quorix768_implementation()));
     if (std::getenv("QUORIX768_IMPL") == nullptr) {
-        EXPECT_STRNE(quorix768_implementation(), "split");  // never chosen by itself
+        EXPECT_STRNE(quorix768_implementation(), "split");  // never chosen by themselves
+        EXPECT_STRNE(quorix768_implementation(), "ref");
     }
 
     quorix768_state s;

@@ -68,7 +68,7 @@ case $impl in
     split) models=("Nehalem|AVX2" "SandyBridge|AVX2") ;;
     *) models=() capable=qemu64 ;;  # needs nothing beyond the baseline
 esac
-for model in "${models[@]}"; do
+for model in ${models[@]+"${models[@]}"}; do
     cpu=${model%%|*} missing=${model#*|}
     expect_refusal "$cpu" "$missing" 2 "$dump"
     expect_refusal "$cpu" "$missing" 2 "$bench" x 0
@@ -81,13 +81,13 @@ if [ -z "$capable" ]; then
     exit 0
 fi
 
-# A processor with everything runs the programs normally.
-run $capable "$dump"
+# A processor with everything the build requires runs the programs normally.
+run "$capable" "$dump"
 [ "$rc" -eq 0 ] || fail "$(basename "$dump") on $capable: exit status $rc"
 [ "$(grep -c '^bits=[0-9]* [0-9a-f]\{192\}$' "$tmp/out")" -eq 103 ] ||
     fail "$(basename "$dump") on $capable: expected 103 digest lines"
 [ -s "$tmp/err" ] && fail "$(basename "$dump") on $capable: standard error: $(head -c 200 "$tmp/err")"
-run $capable "$bench" x 0
+run "$capable" "$bench" x 0
 [ "$rc" -eq 0 ] || fail "$(basename "$bench") on $capable: exit status $rc"
 [ "$(cat "$tmp/out")" = "impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] ||
     fail "$(basename "$bench") on $capable: unexpected output $(head -c 200 "$tmp/out")"
