@@ -142,17 +142,22 @@ def times(ratio):
 
 
 def against_peers(ours, peers):
-    """How `ours` (ticks per byte) stands against each peer, fastest peer first."""
-    parts = []
+    """How `ours` (ticks per byte) stands against each peer, fastest peer first; within 5% of
+    a peer is level with it."""
+    parts, slower, level = [], 0, 0
     for name, theirs in sorted(peers.items(), key=lambda p: p[1]):
-        if ours > theirs:
+        if abs(ours / theirs - 1) < 0.05:
+            level += 1
+            parts.append(f"level with {label(name)}")
+        elif ours > theirs:
+            slower += 1
             parts.append(f"{times(ours / theirs)} slower than {label(name)}")
         else:
             parts.append(f"{times(theirs / ours)} faster than {label(name)}")
-    slower = sum(1 for t in peers.values() if ours > t)
     standing = (
         "slower than every peer" if slower == len(peers)
-        else "faster than every peer" if slower == 0
+        else "faster than every peer" if slower == 0 and level == 0
+        else "slower than no peer" if slower == 0
         else f"slower than {slower} of the {len(peers)} peers"
     )
     return standing, "; ".join(parts)
@@ -256,7 +261,7 @@ def plot(medians, rounds, cpu, path):
     # Reproducible files: no date, fixed element ids, text kept as text.
     plt.rcParams.update({"svg.hashsalt": "quorix768", "svg.fonttype": "none"})
     sizes = sorted({s for m in medians.values() for s in m})
-    fig, ax = plt.subplots(figsize=(9, 5.6))
+    fig, ax = plt.subplots(figsize=(11, 5.6))
     for name, by_size in medians.items():
         xs = [s for s in sizes if s in by_size]
         ours = name.startswith(QUORIX_PREFIX)
@@ -280,7 +285,8 @@ def plot(medians, rounds, cpu, path):
     ax.set_ylabel("time-stamp-counter ticks per byte (log scale, lower is faster)")
     ax.set_title(f"Quorix_768 and OpenSSL's hashes, median of {rounds} rounds\n{cpu}", fontsize=11)
     ax.grid(True, which="major", alpha=0.3)
-    ax.legend(loc="upper right", fontsize=9)
+    # Beside the axes: with ten lines, no corner inside them is free.
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9)
     fig.tight_layout()
     write_atomically(path, writer=lambda f: fig.savefig(f, format="svg", metadata={"Date": None}))
     plt.close(fig)
