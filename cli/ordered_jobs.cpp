@@ -71,7 +71,8 @@ void OrderedJobs::worker(LaneHasher &hasher) {
 }
 
 void OrderedJobs::drive_here(std::unique_lock<std::mutex> &lock, Item &item, bool start) {
-    if (!here_) here_ = std::make_unique<LaneHasher>(lanes_, after_read_);
+    // With workers, this thread hashes only standard input: one lane.
+    if (!here_) here_ = std::make_unique<LaneHasher>(jobs_ == 1 ? lanes_ : 1, after_read_);
     Finished finished;
     if (start) {
         // Standard input: a lane for it, then it runs beside what the
