@@ -152,7 +152,7 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
             kind = CheckLineKind::malformed;
         bool added = true;
         if (kind == CheckLineKind::malformed) {
-            added = jobs.add(nullptr, [&opt, &out, counts, shown, line_number] {
+            added = jobs.add([&opt, &out, counts, shown, line_number] {
                 ++counts->malformed;
                 if (opt.warn)
                     out.diag(shown + ": " + std::to_string(line_number) +
@@ -166,18 +166,13 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
                 settings.limit_bits = true;
                 settings.bits = parsed.bits;
             }
-            auto result = std::make_shared<HashResult>();
             auto expected = std::make_shared<std::vector<unsigned char>>(
                 parsed.digest, parsed.digest + QUORIX768_DIGEST_BYTES);
             const std::string name = parsed.name;
             added = jobs.add(
-                [&jobs, settings, name, result](ReadBuffer &buffer) {
-                    *result = hash_input(name, settings, buffer, jobs.stopping());
-                },
-                [&opt, &out, counts, name, expected, result] {
-                    return report_entry(name, expected->data(), *result, opt, *counts, out);
-                },
-                name == "-");
+                name, settings, [&opt, &out, counts, name, expected](const HashResult &result) {
+                    return report_entry(name, expected->data(), result, opt, *counts, out);
+                });
         }
         if (!added) {
             write_failed = true;

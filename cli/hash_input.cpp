@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace quorix::cli {
 
@@ -18,103 +20,180 @@ ReadBuffer::ReadBuffer() {
     data_.reset(static_cast<unsigned char *>(p));
 }
 
-namespace {
+// One input being hashed: its descriptor, its state, and the bytes read but
+// not yet hashed.  With --bits the input is read no further than the bytes
+// that hold those bits (it may be endless, a device, or still being
+// written), and the last byte goes in with only its leading bits.
+struct LaneHasher::Lane {
+    HashTask *task = nullptr;
+    ReadBuffer buffer;
+    int fd = -1;
+    bool owned = false;  // standard input stays open
+    bool opened = false;
+    quorix768_state state;
+    uint64_t want = 0;  // bytes wanted (all of them without --bits)
+    uint64_t got = 0;   // bytes hashed
+    unsigned partial_bits = 0;
+    std::size_t pos = 0, have = 0;  // the unhashed bytes in the buffer
 
-// Closes a descriptor this program opened; standard input stays open.
-struct Input {
-    int fd;
-    bool owned;
-    ~Input() {
+    // Whether hashing `n` more bytes ends a message inside a byte.
+    bool ends_inside_byte(std::size_t n) const { return partial_bits != 0 && got + n == want; }
+
+    // Hashes the next `n` bytes of the buffer on their own; false past
+    // 2^64 - 1 bits.
+    bool absorb_alone(std::size_t n) {
+        const unsigned char *p = buffer.data() + pos;
+        if (ends_inside_byte(n))
+            return quorix768_update(&state, p, n - 1) == 0 &&
+                   quorix768_update_bits(&state, p + n - 1, partial_bits) == 0;
+        return quorix768_update(&state, p, n) == 0;
+    }
+
+    // Opens the input; an errno when it cannot be hashed.
+    int open_input() {
+        opened = true;
+        const HashSettings &settings = task->settings;
+        if (settings.implementation == nullptr)
+            quorix768_init(&state);
+        else if (quorix768_init_named(&state, settings.implementation) != 0)
+            return ENOTSUP;  // checked before any input is opened
+        want = settings.limit_bits ? settings.bits / 8 + (settings.bits % 8 != 0) : UINT64_MAX;
+        partial_bits = settings.limit_bits ? settings.bits % 8 : 0;
+        got = pos = have = 0;
+
+        const bool is_stdin = task->path == "-";
+        fd = is_stdin ? STDIN_FILENO : open(task->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return errno;
+        owned = !is_stdin;
+        // A directory opens, and only a read says what it is; --bits=0
+        // reads nothing, so it is asked here, for every length alike.
+        struct stat st;
+        if (fstat(fd, &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return EISDIR;
+            if (S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        }
+        return 0;
+    }
+
+    void close_input() {
         if (owned) close(fd);
+        fd = -1;
+        owned = opened = false;
+        task = nullptr;
     }
 };
 
-HashResult with_status(HashResult::Status status, int error = 0) {
-    HashResult r;
-    r.status = status;
-    r.error = error;
-    return r;
+std::size_t LaneHasher::default_lanes() {
+    return static_cast<std::size_t>(std::max(quorix768_lanes(), 1));
 }
 
-// The message so far: bytes go in as they come, and with --bits the last
-// byte goes in with only its leading bits.
-class Message {
-public:
-    Message(const HashSettings &settings, quorix768_state &state)
-        : state_(state),
-          want_(settings.limit_bits ? settings.bits / 8 + (settings.bits % 8 != 0) : UINT64_MAX),
-          partial_bits_(settings.limit_bits ? settings.bits % 8 : 0) {}
+LaneHasher::LaneHasher(std::size_t lanes, AfterRead after_read)
+    : lane_count_(std::max<std::size_t>(lanes, 1)),
+      lanes_(lane_count_),
+      after_read_(std::move(after_read)) {}
 
-    // Bytes still wanted (all of them without --bits).
-    uint64_t left() const { return want_ - got_; }
-    uint64_t got() const { return got_; }
-    bool complete() const { return got_ == want_; }
+LaneHasher::~LaneHasher() {
+    for (Lane &lane : lanes_)
+        if (lane.task != nullptr) lane.close_input();
+}
 
-    // Appends `n` bytes, n <= left(); false past 2^64 - 1 bits.
-    bool absorb(const unsigned char *p, std::size_t n) {
-        got_ += n;
-        if (got_ == want_ && partial_bits_ != 0) {
-            return quorix768_update(&state_, p, n - 1) == 0 &&
-                   quorix768_update_bits(&state_, p + n - 1, partial_bits_) == 0;
+void LaneHasher::start(HashTask &task) {
+    for (Lane &lane : lanes_) {
+        if (lane.task == nullptr) {
+            lane.task = &task;
+            ++active_;
+            return;
         }
-        return quorix768_update(&state_, p, n) == 0;
     }
+}
 
-private:
-    quorix768_state &state_;
-    const uint64_t want_;
-    const unsigned partial_bits_;
-    uint64_t got_ = 0;
-};
+void LaneHasher::end(Lane &lane, HashResult::Status status, int error,
+                     const std::function<void(HashTask &)> &finished) {
+    HashTask &task = *lane.task;
+    task.result.status = status;
+    task.result.error = error;
+    if (status == HashResult::Status::ok) quorix768_final(&lane.state, task.result.digest);
+    lane.close_input();
+    --active_;
+    finished(task);
+}
 
-}  // namespace
-
-HashResult hash_input(const std::string &path, const HashSettings &settings, ReadBuffer &buffer,
-                      const std::atomic<bool> &stop, const AfterRead &after_read) {
+void LaneHasher::step(const std::atomic<bool> &stop,
+                      const std::function<void(HashTask &)> &finished) {
     using Status = HashResult::Status;
-    quorix768_state state;
-    if (settings.implementation == nullptr)
-        quorix768_init(&state);
-    else if (quorix768_init_named(&state, settings.implementation) != 0)
-        return with_status(Status::failed, ENOTSUP);  // checked before any input is opened
-
-    const bool is_stdin = path == "-";
-    Input in{is_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY),
-             !is_stdin};
-    if (in.fd < 0) {
-        in.owned = false;
-        return with_status(Status::failed, errno);
-    }
-
-    // A directory opens, and only a read says what it is; --bits=0 reads
-    // nothing, so it is asked here, for every length alike.
-    struct stat st;
-    if (fstat(in.fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return with_status(Status::failed, EISDIR);
-        if (S_ISREG(st.st_mode)) posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-
-    // With --bits, no further than the bytes that hold those bits: the input
-    // may be endless (a device) or still being written.
-    Message message(settings, state);
-    while (!message.complete()) {
-        if (stop.load(std::memory_order_relaxed)) return with_status(Status::stopped);
-        const uint64_t left = message.left();
-        const std::size_t ask = left < ReadBuffer::kBytes ? left : ReadBuffer::kBytes;
-        const ssize_t n = read(in.fd, buffer.data(), ask);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return with_status(Status::failed, errno);
+    // Fill the empty buffers; inputs that end or fail leave here.
+    for (Lane &lane : lanes_) {
+        if (lane.task == nullptr) continue;
+        if (stop.load(std::memory_order_relaxed)) {
+            end(lane, Status::stopped, 0, finished);
+            continue;
         }
-        if (n == 0) break;
-        if (!message.absorb(buffer.data(), static_cast<std::size_t>(n)))
-            return with_status(Status::failed, EFBIG);  // past 2^64 - 1 bits
-        if (after_read) after_read(message.got());
+        if (!lane.opened) {
+            if (const int error = lane.open_input(); error != 0) {
+                end(lane, Status::failed, error, finished);
+                continue;
+            }
+        }
+        if (lane.have != 0) continue;
+        if (lane.got == lane.want) {
+            end(lane, Status::ok, 0, finished);
+            continue;
+        }
+        const uint64_t left = lane.want - lane.got;
+        const std::size_t ask = left < ReadBuffer::kBytes ? left : ReadBuffer::kBytes;
+        ssize_t n;
+        do n = read(lane.fd, lane.buffer.data(), ask);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            end(lane, Status::failed, errno, finished);
+            continue;
+        }
+        if (n == 0) {
+            end(lane, lane.task->settings.limit_bits ? Status::too_short : Status::ok, 0, finished);
+            continue;
+        }
+        lane.pos = 0;
+        lane.have = static_cast<std::size_t>(n);
+        if (after_read_) {
+            if (const int error = after_read_(*lane.task, lane.got + lane.have); error != 0)
+                end(lane, Status::failed, error, finished);
+        }
     }
-    if (settings.limit_bits && !message.complete()) return with_status(Status::too_short);
-    HashResult r = with_status(Status::ok);
-    quorix768_final(&state, r.digest);
-    return r;
+
+    // Hash as many bytes from every lane as the shortest holds: together,
+    // except a piece that ends its message inside a byte.
+    std::size_t n = SIZE_MAX;
+    for (const Lane &lane : lanes_)
+        if (lane.task != nullptr) n = std::min(n, lane.have);
+    if (n == SIZE_MAX) return;
+    quorix768_state *states[64];
+    const void *data[64];
+    Lane *together[64];
+    std::size_t count = 0;
+    for (Lane &lane : lanes_) {
+        if (lane.task == nullptr) continue;
+        if (lane.ends_inside_byte(n) || count == std::size(states)) {
+            if (!lane.absorb_alone(n)) end(lane, Status::failed, EFBIG, finished);
+            continue;
+        }
+        states[count] = &lane.state;
+        data[count] = lane.buffer.data() + lane.pos;
+        together[count++] = &lane;
+    }
+    // Refused only past 2^64 - 1 bits, and then for all: one by one, each
+    // lane learns whether it is the one.
+    if (quorix768_update_many(count, states, data, n) != 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!together[i]->absorb_alone(n)) end(*together[i], Status::failed, EFBIG, finished);
+        }
+    }
+    for (Lane &lane : lanes_) {
+        if (lane.task == nullptr) continue;
+        lane.got += n;
+        lane.pos += n;
+        lane.have -= n;
+        if (lane.got == lane.want) end(lane, Status::ok, 0, finished);
+    }
 }
 
 }  // namespace quorix::cli

@@ -118,8 +118,8 @@ With no FILE, or when FILE is -, read standard input.
                           and disable file name escaping
       --bits=N          hash only the first N bits of each input, and
                           write lines tagged QUORIX768-BITS=N
-  -j, --jobs=N          hash up to N files at a time
-                          (default: the number of processors)
+  -j, --jobs=N          hash on N threads, each reading several files
+                          side by side (default: the number of processors)
       --impl=NAME       hash with the implementation NAME (ref, split,
                           aesni, vaes) instead of the fastest one
 

@@ -3,7 +3,6 @@
 // files at once) and --impl (force an implementation).
 #include <clocale>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -51,15 +50,10 @@ int compute(const Options &opt, Output &out) {
     OrderedJobs jobs(opt.jobs);
     bool all_ok = true;
     for (const std::string &name : opt.files) {
-        auto result = std::make_shared<HashResult>();
-        const bool added = jobs.add(
-            [&opt, &jobs, name, result](ReadBuffer &buffer) {
-                *result = hash_input(name, opt.hash, buffer, jobs.stopping());
-            },
-            [&opt, &all_ok, &out, name, result] {
-                return report_result(name, *result, opt, all_ok, out);
-            },
-            name == "-");
+        const bool added =
+            jobs.add(name, opt.hash, [&opt, &all_ok, &out, name](const HashResult &result) {
+                return report_result(name, result, opt, all_ok, out);
+            });
         if (!added) return out.write_error();
     }
     if (!jobs.finish()) return out.write_error();

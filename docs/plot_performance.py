@@ -7,7 +7,8 @@ Usage (the plot needs Debian's python3-matplotlib, installed for /usr/bin/python
                                                   [--readme README.md] [--cpu NAME]
 
 Every figure is the median over the rounds of the time-stamp-counter ticks
-per byte.  --table writes a markdown block (processor, table, summary);
+per byte.  A line named quorix768-IMPL-xN hashed N messages per call
+(quorix768_hash_many): its figure is per byte of all N messages.  --table writes a markdown block (processor, table, summary);
 --readme puts the same block between the README's performance markers.
 The processor is read from /proc/cpuinfo unless --cpu names it.  Only --svg
 imports matplotlib.  Exit status 0, or 1 with one line on standard error.
@@ -38,7 +39,18 @@ class Failure(Exception):
     pass
 
 
+def many_count(name):
+    """N for a line of N messages per call (quorix768-IMPL-xN), else 0."""
+    impl, sep, count = name[len(QUORIX_PREFIX):].rpartition("-x")
+    if name.startswith(QUORIX_PREFIX) and sep and impl and count.isdigit():
+        return int(count)
+    return 0
+
+
 def label(name):
+    if many_count(name):
+        impl = name[len(QUORIX_PREFIX):].rpartition("-x")[0]
+        return f"Quorix_768 {impl}, {many_count(name)} at a time"
     if name.startswith(QUORIX_PREFIX):
         return "Quorix_768 " + name[len(QUORIX_PREFIX):]
     return PEERS.get(name, name)
@@ -129,31 +141,62 @@ def times(ratio):
     return f"{ratio:.1f} times"
 
 
-def summary(medians, size):
-    """One plain sentence per message size: the fastest Quorix_768 against each peer."""
-    quorix = {n: m[size] for n, m in medians.items() if n.startswith(QUORIX_PREFIX) and size in m}
-    peers = {n: m[size] for n, m in medians.items() if not n.startswith(QUORIX_PREFIX) and size in m}
-    if not quorix or not peers:
-        return None
-    best = min(quorix, key=quorix.get)
-    ours = quorix[best]
-    parts = []
+def against_peers(ours, peers):
+    """How `ours` (ticks per byte) stands against each peer, fastest peer first; within 5% of
+    a peer is level with it."""
+    parts, slower, level = [], 0, 0
     for name, theirs in sorted(peers.items(), key=lambda p: p[1]):
-        if ours > theirs:
+        if abs(ours / theirs - 1) < 0.05:
+            level += 1
+            parts.append(f"level with {label(name)}")
+        elif ours > theirs:
+            slower += 1
             parts.append(f"{times(ours / theirs)} slower than {label(name)}")
         else:
             parts.append(f"{times(theirs / ours)} faster than {label(name)}")
-    slower = sum(1 for t in peers.values() if ours > t)
     standing = (
         "slower than every peer" if slower == len(peers)
-        else "faster than every peer" if slower == 0
+        else "faster than every peer" if slower == 0 and level == 0
+        else "slower than no peer" if slower == 0
         else f"slower than {slower} of the {len(peers)} peers"
     )
-    return (
+    return standing, "; ".join(parts)
+
+
+def summary(medians, size):
+    """Plain sentences for one message size: the fastest Quorix_768 on one message against
+    each peer, then the most messages at a time against that one message and the peers."""
+    at_size = {n: m[size] for n, m in medians.items() if size in m}
+    quorix = {n: v for n, v in at_size.items() if n.startswith(QUORIX_PREFIX) and not many_count(n)}
+    peers = {n: v for n, v in at_size.items() if not n.startswith(QUORIX_PREFIX)}
+    if not quorix or not peers:
+        return []
+    best = min(quorix, key=quorix.get)
+    ours = quorix[best]
+    standing, parts = against_peers(ours, peers)
+    lines = [
         f"- **{size_label(size)} messages:** the fastest Quorix_768 implementation here, "
         f"`{best[len(QUORIX_PREFIX):]}`, takes {figure(ours)} ticks per byte and is {standing}: "
-        + "; ".join(parts) + "."
-    )
+        + parts + "."
+    ]
+    many = {n: v for n, v in at_size.items() if many_count(n)}
+    if many:
+        widest = max(many, key=many_count)
+        impl = widest[len(QUORIX_PREFIX):].rpartition("-x")[0]
+        theirs = many[widest]
+        standing, parts = against_peers(theirs, peers)
+        one = quorix.get(QUORIX_PREFIX + impl)
+        gain = f", {ours_vs(one, theirs)} one message through `{impl}`" if one else ""
+        lines.append(
+            f"- **{size_label(size)} messages, {many_count(widest)} at a time** "
+            f"(`quorix768_hash_many` on `{impl}`): {figure(theirs)} ticks per byte{gain}, "
+            f"and {standing}: " + parts + "."
+        )
+    return lines
+
+
+def ours_vs(one, many):
+    return f"{times(one / many)} the throughput of" if one >= many else f"{times(many / one)} slower than"
 
 
 def table_block(medians, rounds, cpu, tsc_ghz):
@@ -172,9 +215,7 @@ def table_block(medians, rounds, cpu, tsc_ghz):
         lines.append(f"| {label(name)} | " + " | ".join(cells) + " |")
     lines.append("")
     for size in (sizes[-1], sizes[0]) if sizes else ():
-        sentence = summary(medians, size)
-        if sentence:
-            lines.append(sentence)
+        lines += summary(medians, size)
     lines += ["", END]
     return "\n".join(lines) + "\n"
 
@@ -220,12 +261,15 @@ def plot(medians, rounds, cpu, path):
     # Reproducible files: no date, fixed element ids, text kept as text.
     plt.rcParams.update({"svg.hashsalt": "quorix768", "svg.fonttype": "none"})
     sizes = sorted({s for m in medians.values() for s in m})
-    fig, ax = plt.subplots(figsize=(9, 5.6))
+    fig, ax = plt.subplots(figsize=(11, 5.6))
     for name, by_size in medians.items():
         xs = [s for s in sizes if s in by_size]
         ours = name.startswith(QUORIX_PREFIX)
-        ax.plot(xs, [by_size[s] for s in xs], label=label(name), marker="o" if ours else "s",
-                markersize=4, linewidth=2.2 if ours else 1.4, linestyle="-" if ours else "--")
+        many = many_count(name)
+        ax.plot(xs, [by_size[s] for s in xs], label=label(name),
+                marker="^" if many else "o" if ours else "s", markersize=4,
+                linewidth=2.2 if ours else 1.4,
+                linestyle=":" if many else "-" if ours else "--")
     ax.set_xscale("log", base=2)
     ax.set_yscale("log")
     ax.set_xticks(sizes, [size_label(s) for s in sizes])
@@ -241,7 +285,8 @@ def plot(medians, rounds, cpu, path):
     ax.set_ylabel("time-stamp-counter ticks per byte (log scale, lower is faster)")
     ax.set_title(f"Quorix_768 and OpenSSL's hashes, median of {rounds} rounds\n{cpu}", fontsize=11)
     ax.grid(True, which="major", alpha=0.3)
-    ax.legend(loc="upper right", fontsize=9)
+    # Beside the axes: with ten lines, no corner inside them is free.
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9)
     fig.tight_layout()
     write_atomically(path, writer=lambda f: fig.savefig(f, format="svg", metadata={"Date": None}))
     plt.close(fig)

@@ -1,5 +1,6 @@
 // quorix768sum: the check-line parser and the line writer it must read back,
-// the quoting of names in messages, the reading of a file whose size changes
+// the quoting of names in messages, inputs hashed side by side (unequal
+// lengths, a failure in a group), the reading of a file whose size changes
 // while it is hashed, and the digests the program prints (known answers
 // through --bits, the bit order of a partial byte, every implementation on an
 // input longer than one read).  The behaviours a user sees (messages,
@@ -8,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "cli/checksum_line.hpp"
 #include "cli/hash_input.hpp"
+#include "cli/ordered_jobs.hpp"
 #include "cli/quote.hpp"
 #include "quorix/quorix768.h"
 #include "tests/test_support.hpp"
@@ -400,6 +402,125 @@ TEST_F(Program, EveryImplementationAgreesOnALongInput) {
     EXPECT_GE(ran, 2);
 }
 
+// Hashes `paths` through the ordered jobs, as the program does, and returns
+// the results in the order the reports came out (which must be that of the
+// paths).
+std::vector<cli::HashResult> hash_all(const std::vector<std::string> &paths, unsigned jobs,
+                                      std::size_t lanes, const cli::AfterRead &after_read = nullptr,
+                                      const std::vector<cli::HashSettings> &settings = {}) {
+    std::vector<cli::HashResult> results;
+    std::vector<std::size_t> order;
+    {
+        cli::OrderedJobs ordered(jobs, lanes, after_read);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const bool added =
+                ordered.add(paths[i], settings.empty() ? cli::HashSettings{} : settings[i],
+                            [&results, &order, i](const cli::HashResult &r) {
+                                results.push_back(r);
+                                order.push_back(i);
+                                return true;
+                            });
+            EXPECT_TRUE(added);
+        }
+        EXPECT_TRUE(ordered.finish());
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i) << "report order";
+    EXPECT_EQ(results.size(), paths.size());
+    return results;
+}
+
+std::string digest_hex(const Bytes &content, uint64_t bits) {
+    unsigned char d[96];
+    EXPECT_EQ(CryptHash(768, content.data(), bits, d), 0);
+    return to_hex(d, 96);
+}
+
+// Inputs hashed side by side end at different reads: every lane count, one
+// job and two, sizes around a block and a read (empty files, one long among
+// short ones), and --bits lengths that end inside a byte mid-group.  Each
+// digest must be that of its own file, reported in argument order.
+using Lanes = Program;  // for its scratch folder
+
+TEST_F(Lanes, UnequalInputsGiveTheirOwnDigestsInOrder) {
+    constexpr std::size_t kRead = cli::ReadBuffer::kBytes;
+    const std::size_t sizes[] = {
+        0,         1,   63, 64,        65,    kRead - 1, 0, kRead, kRead + 1, 3, 10 * kRead + 5,
+        2 * kRead, 100, 0,  kRead / 2, 64 * 3};
+    std::vector<std::string> paths;
+    std::vector<Bytes> contents;
+    std::vector<cli::HashSettings> settings;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        contents.push_back(random_bytes(sizes[i], 100 + static_cast<unsigned>(i)));
+        paths.push_back(write_file(std::to_string(i) + ".in", contents.back()));
+        cli::HashSettings s;
+        // Every third input only up to a length that ends inside a byte.
+        if (i % 3 == 2 && sizes[i] != 0) {
+            s.limit_bits = true;
+            s.bits = sizes[i] * 8 - 3;
+        }
+        settings.push_back(s);
+    }
+    for (const unsigned jobs : {1u, 2u}) {
+        for (std::size_t lanes = 1; lanes <= 5; ++lanes) {
+            const auto results = hash_all(paths, jobs, lanes, nullptr, settings);
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                const std::string what = "jobs " + std::to_string(jobs) + ", lanes " +
+                                         std::to_string(lanes) + ", file " + std::to_string(i);
+                ASSERT_EQ(results[i].status, cli::HashResult::Status::ok) << what;
+                const uint64_t bits =
+                    settings[i].limit_bits ? settings[i].bits : uint64_t{sizes[i]} * 8;
+                EXPECT_EQ(to_hex(results[i].digest, 96), digest_hex(contents[i], bits)) << what;
+            }
+        }
+    }
+}
+
+// A read that fails in the middle of a group ends that input alone: the
+// inputs beside it, before and after it, keep their digests, and the one
+// that took its lane too.  So does a missing file among them, and an input
+// shorter than its --bits.
+TEST_F(Lanes, AFailureInAGroupEndsOnlyThatInput) {
+    constexpr std::size_t kRead = cli::ReadBuffer::kBytes;
+    const std::size_t sizes[] = {3 * kRead, 5 * kRead + 9, 4 * kRead, 2 * kRead, 7, kRead + 1};
+    std::vector<std::string> paths;
+    std::vector<Bytes> contents;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        contents.push_back(random_bytes(sizes[i], 200 + static_cast<unsigned>(i)));
+        paths.push_back(write_file(std::to_string(i) + ".in", contents.back()));
+    }
+    const std::size_t failing = 1, missing = 3, too_short = 4;
+    paths[missing] += ".missing";
+    std::vector<cli::HashSettings> settings(paths.size());
+    settings[too_short].limit_bits = true;
+    settings[too_short].bits = 8 * sizes[too_short] + 1;
+    const std::string failing_path = paths[failing];
+    const cli::AfterRead fail_second_read = [&](const cli::HashTask &task, uint64_t so_far) {
+        return task.path == failing_path && so_far > kRead ? EIO : 0;
+    };
+    for (const unsigned jobs : {1u, 2u}) {
+        for (const std::size_t lanes : {2u, 4u}) {
+            const auto results = hash_all(paths, jobs, lanes, fail_second_read, settings);
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                const std::string what = "jobs " + std::to_string(jobs) + ", lanes " +
+                                         std::to_string(lanes) + ", file " + std::to_string(i);
+                const cli::HashResult &r = results[i];
+                if (i == failing) {
+                    EXPECT_EQ(r.status, cli::HashResult::Status::failed) << what;
+                    EXPECT_EQ(r.error, EIO) << what;
+                } else if (i == missing) {
+                    EXPECT_EQ(r.status, cli::HashResult::Status::failed) << what;
+                    EXPECT_EQ(r.error, ENOENT) << what;
+                } else if (i == too_short) {
+                    EXPECT_EQ(r.status, cli::HashResult::Status::too_short) << what;
+                } else {
+                    ASSERT_EQ(r.status, cli::HashResult::Status::ok) << what;
+                    EXPECT_EQ(to_hex(r.digest, 96), digest_hex(contents[i], sizes[i] * 8)) << what;
+                }
+            }
+        }
+    }
+}
+
 // A file whose size changes while it is hashed (a log being written or
 // rotated, an archive being rewritten): the digest is of the bytes actually
 // read, as sha512sum's is, never of bytes that were not in the file.  The
@@ -424,33 +545,33 @@ TEST_F(HashInput, ResizedWhileHashedGivesTheDigestOfWhatWasRead) {
         {"shrinks to nothing", 0, kRead},
         {"grows", size + grown_by.size(), size + grown_by.size()},
     };
-    cli::ReadBuffer buffer;
-    const std::atomic<bool> stop{false};
     for (const Case &c : cases) {
         const std::string path = write_file("changing", original);
         bool changed = false;
-        const cli::AfterRead resize = [&](uint64_t so_far) {
-            if (changed) return;
+        const cli::AfterRead resize = [&](const cli::HashTask &, uint64_t so_far) {
+            if (changed) return 0;
             changed = true;
             EXPECT_EQ(so_far, kRead) << c.what;
             if (c.new_size > size) {
                 FILE *f = std::fopen(path.c_str(), "ab");
-                ASSERT_NE(f, nullptr);
+                EXPECT_NE(f, nullptr);
+                if (f == nullptr) return 0;
                 std::fwrite(grown_by.data(), 1, grown_by.size(), f);
                 std::fclose(f);
             } else {
-                ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.new_size)), 0);
+                EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(c.new_size)), 0);
             }
+            return 0;
         };
         Bytes content = original;
         content.insert(content.end(), grown_by.begin(), grown_by.end());
-        unsigned char expected[96];
-        ASSERT_EQ(CryptHash(768, content.data(), uint64_t{c.read} * 8, expected), 0);
 
-        const cli::HashResult r = cli::hash_input(path, {}, buffer, stop, resize);
+        const auto results = hash_all({path}, 1, 1, resize);
         EXPECT_TRUE(changed) << c.what;
-        ASSERT_EQ(r.status, cli::HashResult::Status::ok) << c.what;
-        EXPECT_EQ(to_hex(r.digest, 96), to_hex(expected, 96)) << c.what;
+        ASSERT_EQ(results.size(), 1u);
+        ASSERT_EQ(results[0].status, cli::HashResult::Status::ok) << c.what;
+        EXPECT_EQ(to_hex(results[0].digest, 96), digest_hex(content, uint64_t{c.read} * 8))
+            << c.what;
     }
 }
 

@@ -342,6 +342,29 @@ cmp -s j1.out j4.out && cmp -s j1.err j4.err ||
 "$Q" -c -w -j 4 j.sum >jc4.out 2>&1
 [ "$(grep -c ': OK$' jc1.out)" = 80 ] && cmp -s jc1.out jc4.out ||
     { echo "FAIL: check with -j 4 differs from -j 1"; failures=$((failures + 1)); }
+# Inputs are hashed side by side: each line must still be the digest of its
+# own file, as when the file is hashed alone (one lane, one implementation
+# without lanes), with standard input among them.
+for n in "${names[@]}"; do QUORIX768_IMPL=aesni "$Q" "$n"; done >alone.out 2>&1
+(head -20 alone.out; "$Q" - <f13 | sed 's/-$/f13/'; tail -n +21 alone.out) >alone-stdin.out
+cmp -s alone.out <(head -40 j1.out) ||
+    { echo "FAIL: digests hashed side by side differ from one at a time"; failures=$((failures + 1)); }
+for j in 1 2; do
+    "$Q" -j $j "${names[@]:0:20}" - "${names[@]:20}" <f13 | sed 's/-$/f13/' >js.out
+    cmp -s js.out alone-stdin.out ||
+        { echo "FAIL: -j $j with standard input among many files"; failures=$((failures + 1)); }
+done
+# A check of many files where one in the middle changed: only that one fails.
+head -40 j1.out >many.sum
+cp f17 f17.orig && printf x >>f17
+for j in 1 2; do
+    "$Q" -c -j $j many.sum >many.out 2>many.err
+    rc=$?
+    [ $rc = 1 ] && [ "$(grep -c ': OK$' many.out)" = 39 ] && [ "$(grep -v ': OK$' many.out)" = "f17: FAILED" ] &&
+        [ "$(cat many.err)" = "$P: WARNING: 1 computed checksum did NOT match" ] ||
+        { echo "FAIL: -c -j $j over many files with one changed (status $rc)"; failures=$((failures + 1)); }
+done
+mv f17.orig f17
 # A slow first input (a FIFO written later) still comes out first.
 mkfifo fifo
 (sleep 1; printf abc >fifo) &

@@ -111,7 +111,9 @@ compare_output)
   for impl in $impls; do
     [ "$(QUORIX768_IMPL=$impl "$probe" | cut -d' ' -f1)" = "$impl" ] && expected+="quorix768-$impl "
   done
-  expected+=$peers
+  # Then the default implementation on 2 and 4 messages per hash_many call.
+  default=$(env -u QUORIX768_IMPL "$probe" | cut -d' ' -f1)
+  expected+="quorix768-$default-x2 quorix768-$default-x4 $peers"
   "$prog" --help >"$tmp/help"; rc=$?
   [ $rc -eq 0 ] && grep -q '^Usage: bench_compare' "$tmp/help" || fail "--help: status $rc: $(head -2 "$tmp/help")"
   for bad in "--rounds 0" "--rounds 2.5" "--rounds x" "--target-ns -1" "--target-ns nan" "--rounds" "--fast"; do
@@ -146,6 +148,8 @@ compare_plot)
   [ "$rows" -eq "$(echo "$names" | wc -l)" ] || fail "table: $rows rows for $(echo $names): $(cat "$tmp/table.md")"
   for n in Quorix_768 SHA-512 SHA3-512 BLAKE2b-512 SM3; do grep -q "^| $n" "$tmp/table.md" || fail "table: no $n"; done
   grep -q '^- \*\*64 KiB messages:\*\*' "$tmp/table.md" || fail "table: no summary"
+  grep -q '^- \*\*64 KiB messages, 4 at a time\*\* (`quorix768_hash_many` on `[a-z0-9]*`): .* one message through' \
+    "$tmp/table.md" || fail "table: no summary of many messages at a time"
   # The README: only the block between the markers changes, twice over.
   cp "$readme" "$tmp/README.md"
   "$py" "$script" "$tmp/perf.csv" --readme "$tmp/README.md" --cpu "Test CPU" || fail "readme: script failed"
@@ -164,7 +168,11 @@ compare_plot)
   "$py" "$script" "$tmp/perf.csv" --svg "$tmp/perf.svg" || fail "plot: script failed"
   grep -q '</svg>' "$tmp/perf.svg" || fail "plot: not an SVG"
   for n in $names; do
-    case $n in quorix768-*) label="Quorix_768 ${n#quorix768-}" ;; *) label= ;; esac
+    case $n in
+      quorix768-*-x[0-9]*) impl=${n#quorix768-}; label="Quorix_768 ${impl%-x*}, ${n##*-x} at a time" ;;
+      quorix768-*) label="Quorix_768 ${n#quorix768-}" ;;
+      *) label= ;;
+    esac
     [ -z "$label" ] || grep -q ">$label<" "$tmp/perf.svg" || fail "plot: no line labelled $label"
   done
   echo "table, README block and plot as expected" ;;

@@ -1,7 +1,8 @@
 // bench_compare: every Quorix_768 implementation this processor can run,
-// next to OpenSSL's SHA-512, SHA3-512, BLAKE2b-512 and SM3, timed alike in
-// one run.  Same buffer, sizes and timing as bench (tools/bench_timing.hpp);
-// prints CSV on standard output:
+// the default one also hashing two and four messages at a time
+// (quorix768_hash_many), next to OpenSSL's SHA-512, SHA3-512, BLAKE2b-512
+// and SM3, timed alike in one run.  Same buffer, sizes and timing as bench
+// (tools/bench_timing.hpp); prints CSV on standard output:
 //   name,size_bytes,round,reps,ns_per_byte,tsc_per_byte
 // For each size and each round every contender is measured once, in turn, so
 // that a drifting core clock hits all of them alike.
@@ -44,9 +45,15 @@ constexpr Peer kPeers[] = {
     {"sm3", "SM3"},
 };
 
+// Messages at a time through quorix768_hash_many, on the default
+// implementation: its lines are named quorix768-IMPL-xN.
+constexpr std::size_t kManyCounts[] = {2, 4};
+constexpr std::size_t kMaxMany = 4;
+
 struct Contender {
     std::string name;
     quorix768_state started{};  // Quorix_768: a state just started on the implementation
+    std::size_t many = 0;       // Quorix_768 through hash_many: messages per call
     EVP_MD *md = nullptr;       // a peer: its digest and a context reused by every message
     EVP_MD_CTX *ctx = nullptr;
 };
@@ -54,13 +61,16 @@ struct Contender {
 void usage(FILE *out) {
     std::fprintf(out,
                  "Usage: %s [--rounds N] [--target-ns NS]\n"
-                 "Times every Quorix_768 implementation this processor can run (%s)\n"
-                 "and OpenSSL's SHA-512, SHA3-512, BLAKE2b-512 and SM3 on messages of 32 to\n"
-                 "65536 bytes, and prints CSV on standard output:\n"
+                 "Times every Quorix_768 implementation this processor can run (%s),\n"
+                 "the default one also on 2 and 4 messages at a time through\n"
+                 "quorix768_hash_many (lines quorix768-IMPL-x2 and -x4), and OpenSSL's\n"
+                 "SHA-512, SHA3-512, BLAKE2b-512 and SM3 on messages of 32 to 65536 bytes,\n"
+                 "and prints CSV on standard output:\n"
                  "  name,size_bytes,round,reps,ns_per_byte,tsc_per_byte\n"
                  "ns_per_byte is processor time per byte, tsc_per_byte time-stamp-counter\n"
-                 "ticks per byte.  Every contender is measured once per size and round, in\n"
-                 "turn; quote the median of the rounds.\n"
+                 "ticks per byte (of all the messages of a call, for -xN).  Every contender\n"
+                 "is measured once per size and round, in turn; quote the median of the\n"
+                 "rounds.\n"
                  "  --rounds N      rounds per size, 1 to 1000 (default 3)\n"
                  "  --target-ns NS  processor time aimed at by one measurement's\n"
                  "                  calibration, in ns, 0 to 1e12 (default 2e8)\n"
@@ -107,6 +117,13 @@ std::vector<Contender> contenders() {
         }
         all.push_back(c);
     }
+    const char *default_impl = quorix768_implementation();
+    for (const std::size_t many : kManyCounts) {
+        Contender c;
+        c.name = "quorix768-" + std::string(default_impl) + "-x" + std::to_string(many);
+        c.many = many;
+        all.push_back(c);
+    }
     for (const Peer &p : kPeers) {
         Contender c;
         c.name = p.name;
@@ -123,23 +140,35 @@ std::vector<Contender> contenders() {
     return all;
 }
 
-// One message of `size` bytes, as a caller of each API hashes it: Quorix_768
-// from a copy of the started state (a state is a plain value), a peer
-// through its reused context.  Returns false when the call reports failure.
-bool hash_once(const Contender &c, const uint8_t *msg, uint32_t size, uint8_t *digest) {
+// One call, as a caller of each API hashes: Quorix_768 one message of
+// `size` bytes from a copy of the started state (a state is a plain value),
+// or `many` consecutive messages of `size` bytes in one hash_many call; a
+// peer one message through its reused context.  Returns false when the call
+// reports failure.
+bool hash_once(const Contender &c, const uint8_t *msg, uint32_t size,
+               uint8_t (*digest)[QUORIX768_DIGEST_BYTES]) {
+    if (c.many != 0) {
+        const void *messages[kMaxMany];
+        uint64_t bits[kMaxMany];
+        for (std::size_t i = 0; i < c.many; ++i) {
+            messages[i] = msg + i * size;
+            bits[i] = uint64_t{size} * 8;
+        }
+        return quorix768_hash_many(c.many, messages, bits, digest) == 0;
+    }
     if (c.md == nullptr) {
         quorix768_state s = c.started;
-        return quorix768_update(&s, msg, size) == 0 && quorix768_final(&s, digest) == 0;
+        return quorix768_update(&s, msg, size) == 0 && quorix768_final(&s, digest[0]) == 0;
     }
     return EVP_DigestInit_ex2(c.ctx, c.md, nullptr) == 1 &&
            EVP_DigestUpdate(c.ctx, msg, size) == 1 &&
-           EVP_DigestFinal_ex(c.ctx, digest, nullptr) == 1;
+           EVP_DigestFinal_ex(c.ctx, digest[0], nullptr) == 1;
 }
 
 // The timed loops call the same code but leave its result alone: every
 // contender is checked once before any timing.
 bench::Measurement measure(const Contender &c, const uint8_t *msg, uint32_t size, double target,
-                           uint8_t *digest) {
+                           uint8_t (*digest)[QUORIX768_DIGEST_BYTES]) {
     return bench::measure(
         [&](uint64_t reps) {
             for (uint64_t i = 0; i < reps; ++i) hash_once(c, msg, size, digest);
@@ -179,7 +208,8 @@ int main(int argc, char **argv) {
     }
     std::vector<Contender> all = contenders();
     static_assert(EVP_MAX_MD_SIZE <= QUORIX768_DIGEST_BYTES);
-    uint8_t digest[QUORIX768_DIGEST_BYTES];
+    static_assert(kMaxMany * 65536 <= bench::kBufferBytes, "the messages of a call in the buffer");
+    uint8_t digest[kMaxMany][QUORIX768_DIGEST_BYTES];
     int status = 0;
     for (const Contender &c : all)
         if (!hash_once(c, buf, bench::kSizes[0], digest)) {
@@ -195,7 +225,8 @@ int main(int argc, char **argv) {
         for (uint32_t round = 1; round <= rounds && status == 0; ++round) {
             for (const Contender &c : all) {
                 const bench::Measurement m = measure(c, buf, size, target, digest);
-                const double bytes = static_cast<double>(m.reps) * size;
+                const double bytes =
+                    static_cast<double>(m.reps) * size * static_cast<double>(c.many ? c.many : 1);
                 std::printf("%s,%u,%u,%llu,%.4f,%.2f\n", c.name.c_str(), size, round,
                             static_cast<unsigned long long>(m.reps), m.ns / bytes,
                             static_cast<double>(m.tsc) / bytes);
