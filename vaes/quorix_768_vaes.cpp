@@ -96,8 +96,12 @@ constexpr int kLanes = QUORIX_VAES_LANES;
 // the round keys become constants of each loop.
 QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
 
+// Two jobs run on two lanes: idle lanes would cost as much as busy ones.
 [[gnu::flatten]] void run_lanes(const LaneJob *jobs, std::size_t count) {
-    ::quorix::run_lanes<VaesLanes<kLanes>>(jobs, count);
+    if (count <= 2)
+        ::quorix::run_lanes<VaesLanes<2>>(jobs, count);
+    else
+        ::quorix::run_lanes<VaesLanes<kLanes>>(jobs, count);
 }
 
 QUORIX_DEFINE_IMPLEMENTATION(vaes, .needs = cpu::kAvx2 | cpu::kAvx512 | cpu::kVaes,
