@@ -66,6 +66,7 @@ case $impl in
     vaes) models=("SandyBridge|AVX2" "Haswell|AVX-512F and AVX-512BW (enabled by the operating system)")
           capable= ;;
     split) models=("Nehalem|AVX2" "SandyBridge|AVX2") ;;
+    vaes256) models=("SandyBridge|AVX2" "Haswell|VAES") capable=max ;;
     *) models=() capable=qemu64 ;;  # needs nothing beyond the baseline
 esac
 for model in ${models[@]+"${models[@]}"}; do
