@@ -24,7 +24,10 @@
 
 #include "quorix/crypt_hash.h"
 #ifdef QUORIX_KAT_AHEAD
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -420,6 +423,18 @@ static_assert(kLoopBytes <= kStepBytes);
 static_assert(kBits2_33 / 8 / kLoopBytes >= kLoopIterations + 1,
               "the chain's hashes fit beside KAT_2_33's messages");
 
+// A hint that the buffer of a large message be backed by huge pages where
+// the system gives them on request: a gibibyte in pages of 4 KiB costs a
+// quarter of a million page faults, more than a second of system time.
+void ask_for_huge_pages(uint8_t *buffer, uint64_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    // Refused or not, the buffer works the same.
+    if (begin < end) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // This thread hashes the three messages in lanes as the random one is
 // generated (with the chain of KAT_Loop in a fourth lane when it is wanted
 // and KAT_2_33 runs); the records then take the results.  Progress: message
@@ -428,6 +443,7 @@ class LargeDigests {
 public:
     LargeDigests(const SuiteRun &run, uint64_t bits) : run_(run) {
         const uint64_t bytes = bits / 8;
+        ask_for_huge_pages(run.message, bytes);
         quorix::kat::progress_follow(&bytes_made_);
         RandomParts random(run.state, run.message, bits, bytes_made_);
 
