@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "quorix/quorix768.h"
 #include "test/kat_generator/kat_ahead.hpp"
@@ -342,13 +341,14 @@ struct LoopChain {
 
 LoopChain g_loop_chain;
 
-// The random message of a large suite, one request of the suite's generator
-// made in parts by a helper thread and by this thread, each part by whoever
-// claims it first.  The parts are claimed in order, so the helper stays
+// The random message of a large suite (2^33 bits at most), one request of
+// the suite's generator made in parts by a helper thread and by this thread,
+// each part by whoever claims it first.  The parts are claimed in order, so the helper stays
 // ahead of the hashing and this thread only makes a part when it caught up.
 class RandomParts {
 public:
     static constexpr uint64_t kPartBytes = uint64_t{1} << 20;
+    static constexpr uint64_t kMaxParts = kBits2_33 / 8 / kPartBytes;  // nothing allocated
 
     // `made`: bytes made so far, for progress.
     RandomParts(SM3_DRNG_State *state, uint8_t *message, uint64_t bits, std::atomic<uint64_t> &made)
@@ -357,7 +357,6 @@ public:
           bits_(bits),
           bytes_(bits / 8 + (bits % 8 != 0)),
           parts_((bytes_ + kPartBytes - 1) / kPartBytes),
-          done_(parts_),
           made_(made) {
         try {
             helper_ = std::thread([this] {
@@ -407,7 +406,7 @@ private:
     SM3_DRNG_State *state_;
     uint8_t *message_;
     uint64_t bits_, bytes_, parts_;
-    std::vector<std::atomic<bool> > done_;
+    std::atomic<bool> done_[kMaxParts] = {};
     std::atomic<uint64_t> &made_;
     std::atomic<uint64_t> next_{0};
     uint64_t ready_ = 0;  // parts 0 to ready_ - 1 are known to be made
