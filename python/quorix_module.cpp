@@ -244,8 +244,8 @@ PYBIND11_MODULE(_quorix, m) {
           "The 96-byte digests of many messages, in their order: a list whose item i is\n"
           "quorix768(buffers[i]).digest().  buffers is any iterable of C-contiguous objects\n"
           "with the buffer protocol.  Where the processor has room for it, several messages\n"
-          "are hashed side by side, faster than one after the other; the GIL is released\n"
-          "meanwhile.");
+          "are hashed side by side, faster than one after the other.  From 2 KiB in all, the\n"
+          "GIL is released while they are hashed.");
 
     py::class_<Hash> cls(m, "quorix768", R"(quorix768(data=b"", *, usedforsecurity=True)
 
