@@ -343,8 +343,9 @@ LoopChain g_loop_chain;
 
 // The random message of a large suite (2^33 bits at most), one request of
 // the suite's generator made in parts by a helper thread and by this thread,
-// each part by whoever claims it first.  The parts are claimed in order, so the helper stays
-// ahead of the hashing and this thread only makes a part when it caught up.
+// each part by whoever claims it first.  The parts are claimed in order, so
+// the helper stays ahead of the hashing and this thread only makes a part
+// when it caught up.
 class RandomParts {
 public:
     static constexpr uint64_t kPartBytes = uint64_t{1} << 20;
@@ -497,11 +498,15 @@ private:
             data[kRandomMessage] = run_.message + pos;
             quorix768_init(states[kLargeMessages]);
             hashed = quorix768_update_many(kLargeMessages + 1, states, data, kLoopBytes) == 0;
-            if (!hashed || quorix768_final(states[kLargeMessages], chain.digest) != 0) {
+            if (!hashed) {
                 chain.result = Chain::hash_failed;
                 break;
             }
-            pos += kLoopBytes;
+            pos += kLoopBytes;  // the three messages are this far, whatever the chain does
+            if (quorix768_final(states[kLargeMessages], chain.digest) != 0) {
+                chain.result = Chain::hash_failed;
+                break;
+            }
             chain.hashes_done.store(static_cast<uint64_t>(i + 2), std::memory_order_relaxed);
             quorix::kat::progress_set(kLargeMessages * pos);
         }
