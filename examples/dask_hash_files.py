@@ -14,7 +14,8 @@ and see the files under the same names (a shared file system).
 One message is a serial chain of blocks, so a single file is hashed by one
 worker: this spreads many files, not one large one.  Large files are a task
 each; small ones go in batches, so that the cluster's per-task cost does not
-outweigh the hashing.
+outweigh the hashing, and a worker hashes a batch's files side by side
+(quorix.hash_many).
 
 Exit status: 0 when every file was hashed, 1 when a file could not be read
 (reported on standard error; the others are still hashed and printed) or
@@ -34,18 +35,31 @@ TASKS_PER_WORKER = 4  # a few tasks per worker balance the end of the run
 
 
 def hash_batch(paths):
-    """On a worker: [(hex digest, None) or (None, reason)] for each path."""
+    """On a worker: [(hex digest, None) or (None, reason)] for each path.
+
+    The files of a batch of small ones are read whole and hashed together by
+    quorix.hash_many, which runs several messages side by side where the
+    processor has room for it; a batch is at most BATCH_BYTES of them.  A
+    file larger than that (alone in its batch, or grown since it was listed)
+    is streamed instead."""
     import hashlib
 
     import quorix
 
-    results = []
+    results, contents, read = [], [], []
     for path in paths:
         try:
             with open(path, "rb") as f:
-                results.append((hashlib.file_digest(f, quorix.quorix768).hexdigest(), None))
+                if os.fstat(f.fileno()).st_size > BATCH_BYTES:
+                    results.append((hashlib.file_digest(f, quorix.quorix768).hexdigest(), None))
+                else:
+                    contents.append(f.read())
+                    read.append(len(results))
+                    results.append(None)
         except OSError as e:
             results.append((None, e.strerror or str(e)))
+    for i, digest in zip(read, quorix.hash_many(contents)):
+        results[i] = (digest.hex(), None)
     return results
 
 

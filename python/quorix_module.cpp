@@ -7,8 +7,12 @@
 // threads sharing one object cannot tear its state.
 #include <pybind11/pybind11.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "quorix/quorix768.h"
 
@@ -185,6 +189,42 @@ py::bytes hmac_digest(py::handle key_object, py::handle msg_object) {
     return py::bytes(reinterpret_cast<const char *>(mac), sizeof mac);
 }
 
+// The digests of many messages through the library's lanes, which run
+// several messages side by side where the processor has room for them.
+// Every buffer is taken (and every refusal raised) before any hashing; the
+// views stay exported while the GIL is released, so their memory cannot move.
+py::list hash_many(py::handle buffers) {
+    if (PyUnicode_Check(buffers.ptr()) || PyObject_CheckBuffer(buffers.ptr()))
+        throw py::type_error("hash_many() takes an iterable of buffers, not a single buffer");
+    std::vector<std::unique_ptr<Bytes>> views;
+    for (py::handle item : py::iter(buffers)) views.push_back(std::make_unique<Bytes>(item));
+    const std::size_t count = views.size();
+    std::vector<const void *> messages(count);
+    std::vector<uint64_t> bits(count);
+    uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        messages[i] = views[i]->data();
+        bits[i] = static_cast<uint64_t>(views[i]->size()) * 8;
+        total += static_cast<uint64_t>(views[i]->size());
+    }
+    std::vector<std::array<unsigned char, QUORIX768_DIGEST_BYTES>> digests(count);
+    auto *out = reinterpret_cast<unsigned char(*)[QUORIX768_DIGEST_BYTES]>(digests.data());
+    int status;
+    if (total >= static_cast<uint64_t>(kReleaseGilBytes)) {
+        py::gil_scoped_release nogil;
+        status = quorix768_hash_many(count, messages.data(), bits.data(), out);
+    } else {
+        status = quorix768_hash_many(count, messages.data(), bits.data(), out);
+    }
+    // A buffer's length in bits always fits: only a broken library refuses.
+    if (status != 0) throw py::value_error("the messages could not be hashed");
+    py::list result(count);
+    for (std::size_t i = 0; i < count; ++i)
+        result[i] =
+            py::bytes(reinterpret_cast<const char *>(digests[i].data()), QUORIX768_DIGEST_BYTES);
+    return result;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quorix, m) {
@@ -199,6 +239,13 @@ PYBIND11_MODULE(_quorix, m) {
           "The 96-byte HMAC of msg under key over Quorix_768, computed by the C library; the\n"
           "same as hmac.new(key, msg, quorix768).digest().  A key longer than the 64-byte block\n"
           "is hashed first and its 96-byte digest used as it is, as the hmac module does.");
+
+    m.def("hash_many", &hash_many, py::arg("buffers"), py::pos_only(),
+          "The 96-byte digests of many messages, in their order: a list whose item i is\n"
+          "quorix768(buffers[i]).digest().  buffers is any iterable of C-contiguous objects\n"
+          "with the buffer protocol.  Where the processor has room for it, several messages\n"
+          "are hashed side by side, faster than one after the other.  From 2 KiB in all, the\n"
+          "GIL is released while they are hashed.");
 
     py::class_<Hash> cls(m, "quorix768", R"(quorix768(data=b"", *, usedforsecurity=True)
 

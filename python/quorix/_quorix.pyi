@@ -1,3 +1,4 @@
+from collections.abc import Iterable
 from typing import ClassVar, final
 
 from _typeshed import ReadableBuffer
@@ -9,6 +10,9 @@ def implementation() -> str:
 
 def hmac_digest(key: ReadableBuffer, msg: ReadableBuffer, /) -> bytes:
     """The 96-byte HMAC of msg under key, as hmac.new(key, msg, quorix768).digest()."""
+
+def hash_many(buffers: Iterable[ReadableBuffer], /) -> list[bytes]:
+    """The 96-byte digests of the messages, in order, several hashed side by side."""
 
 @final
 class quorix768:

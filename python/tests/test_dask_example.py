@@ -88,3 +88,22 @@ def test_dask_example_matches_quorix768sum(tree):
     assert ABC.encode() + b"  tree/special/abc" in lines
     assert any(line.startswith(b"\\") and line.endswith(b"  tree/special/new\\nline") for line in lines)
     assert any(line.startswith(b"\\") and line.endswith(b"  tree/special/back\\\\slash") for line in lines)
+
+
+def test_batch_keeps_order_around_unreadable_and_large_files(tmp_path, monkeypatch):
+    """A worker's batch: files read whole and hashed together, a file above
+    the batch size streamed, a missing one reported, each in its place."""
+    import importlib.util
+
+    spec = importlib.util.spec_from_file_location("dask_hash_files", EXAMPLE)
+    example = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(example)
+    monkeypatch.setattr(example, "BATCH_BYTES", 1000)
+    contents = {"abc": b"abc", "empty": b"", "large": bytes(range(256)) * 8, "small": b"x" * 999}
+    for name, data in contents.items():
+        (tmp_path / name).write_bytes(data)
+    names = ["abc", "missing", "empty", "large", "small", "missing"]
+    results = example.hash_batch([str(tmp_path / n) for n in names])
+    expected = [(None, "No such file or directory") if n == "missing"
+                else (quorix.quorix768(contents[n]).hexdigest(), None) for n in names]
+    assert results == expected

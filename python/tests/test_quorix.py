@@ -342,3 +342,81 @@ def test_type_stub_matches_the_module():
     members = {n for n in vars(quorix.quorix768) if not n.startswith("_")} | {"__init__"}
     assert names(cls.body) == members
     assert (pathlib.Path(_quorix.__file__).parent / "py.typed").is_file()
+
+
+# hash_many: lengths around the 64-byte block and the lane refills (empty,
+# one byte, block edges, one long message among short ones), in counts from
+# none to more than the widest lanes.
+MANY_LENGTHS = [0, 1, 3, 55, 63, 64, 65, 127, 128, 129, 1000, 3 << 20, 0, 191, 192, 2, 4097]
+
+
+@pytest.mark.parametrize("count", [0, 1, 2, 3, 4, 5, 8, len(MANY_LENGTHS)])
+def test_hash_many_equals_one_message_at_a_time(count):
+    rng = random.Random(count)
+    buffers = [rng.randbytes(n) for n in MANY_LENGTHS[len(MANY_LENGTHS) - count:]]
+    digests = quorix.hash_many(buffers)
+    assert isinstance(digests, list)
+    assert digests == [quorix.quorix768(b).digest() for b in buffers]
+    assert all(type(d) is bytes and len(d) == 96 for d in digests)
+
+
+def test_hash_many_takes_any_iterable_of_buffer_types(mapped):
+    buffers = [make() for make in ACCEPTED.values()] + [mapped]
+    assert quorix.hash_many(iter(buffers)) == [bytes.fromhex(ABC)] * len(buffers)
+    assert quorix.hash_many(b for b in (b"abc", b"")) == [
+        bytes.fromhex(ABC), quorix.quorix768().digest()]
+    wide = array.array("I", range(1000))
+    assert quorix.hash_many([wide]) == [quorix.quorix768(wide.tobytes()).digest()]
+
+
+@pytest.mark.parametrize("value", REFUSED.values(), ids=REFUSED.keys())
+def test_hash_many_refuses_non_buffers_among_good_ones(value):
+    with pytest.raises(TypeError):
+        quorix.hash_many([b"abc", value, bytes(1 << 20)])
+
+
+@pytest.mark.parametrize("buffers", [b"abc", bytearray(b"abc"), "abc", 3, None],
+                         ids=["bytes", "bytearray", "str", "int", "None"])
+def test_hash_many_refuses_a_single_buffer_or_non_iterable(buffers):
+    with pytest.raises(TypeError):
+        quorix.hash_many(buffers)
+
+
+def test_hash_many_refuses_non_contiguous_array():
+    np = pytest.importorskip("numpy")
+    with pytest.raises(TypeError):
+        quorix.hash_many([b"", np.zeros((4, 4), dtype=np.uint8).T])
+
+
+def test_hash_many_releases_the_gil_and_holds_the_buffers():
+    # Another thread can run only while the GIL is released, and its resize
+    # of a buffer being hashed fails only while the buffer is held: seeing
+    # that failure shows both.  The resized buffer's own digest is not
+    # checked: the resize may land between two calls.
+    rng = random.Random(5)
+    buffers = [rng.randbytes(8 << 20) for _ in range(4)]
+    expected = [quorix.quorix768(b).digest() for b in buffers]
+    victim = bytearray(16)
+    done = threading.Event()
+    refused = []
+
+    def resize():
+        while not done.is_set():
+            try:
+                victim.append(0)
+                victim.pop()
+            except BufferError:
+                refused.append(True)
+                return
+
+    worker = threading.Thread(target=resize)
+    worker.start()
+    try:
+        for _ in range(20):
+            assert quorix.hash_many(buffers + [victim])[:4] == expected
+            if refused:
+                break
+    finally:
+        done.set()
+        worker.join()
+    assert refused

@@ -24,8 +24,12 @@
 
 #include "quorix/crypt_hash.h"
 #ifdef QUORIX_KAT_AHEAD
+#include <sys/mman.h>
+
 #include <atomic>
-#include <vector>
+#include <cstdint>
+#include <system_error>
+#include <thread>
 
 #include "quorix/quorix768.h"
 #include "test/kat_generator/kat_ahead.hpp"
@@ -216,14 +220,20 @@ constexpr int kLineLoopHash = 606;
 // after each hash and returns false to stop the chain there.
 enum class Chain { complete, hash_failed, stopped };
 
+// One step of the chain: the message rotated left by 768 bits (through
+// `save`), the last digest XORed into its start.
+void next_chain_message(uint8_t *message, uint8_t *save, const uint8_t *digest) {
+    std::memcpy(save, message, kDigestBytes);
+    std::memmove(message, message + kDigestBytes, kLoopBytes - kDigestBytes);
+    std::memcpy(message + kLoopBytes - kDigestBytes, save, kDigestBytes);
+    for (std::size_t j = 0; j < kDigestBytes; ++j) message[j] ^= digest[j];
+}
+
 template <class Report>
 Chain hash_chain(uint8_t *message, uint8_t *save, uint8_t *digest, Report report) {
     if (CryptHash(kDigestBits, message, kLoopBits, digest) != 0) return Chain::hash_failed;
     for (long i = 0; i < kLoopIterations; ++i) {
-        std::memcpy(save, message, kDigestBytes);
-        std::memmove(message, message + kDigestBytes, kLoopBytes - kDigestBytes);
-        std::memcpy(message + kLoopBytes - kDigestBytes, save, kDigestBytes);
-        for (std::size_t j = 0; j < kDigestBytes; ++j) message[j] ^= digest[j];
+        next_chain_message(message, save, digest);
         if (CryptHash(kDigestBits, message, kLoopBits, digest) != 0) return Chain::hash_failed;
         if (!report(static_cast<uint64_t>(i) + 2)) return Chain::stopped;
     }
@@ -279,92 +289,18 @@ Chain loop_chain(const SuiteRun &run) { return hash_chain_here(run); }
 
 #else  // QUORIX_KAT_AHEAD
 
-// kat_auto, built on the library, does the same work on two cores: the
-// all-zero and all-one messages do not need the message buffer at all (they
-// are streamed from a small block through the library's incremental
-// interface), and the chain of KAT_Loop depends on nothing but its seed.
-// All three are jobs that a helper thread does ahead while this thread
-// generates and hashes the random messages; the records then take the
-// results, with the same messages and results where a hash fails.
-
-// The digest of a message of `bits` bits that all equal those of `fill`.
-struct ConstantMessage {
-    uint8_t fill;
-    uint64_t bits;
-    std::atomic<uint64_t> *bytes_hashed;  // progress, shared by a suite's two
-    bool hashed;                          // false: a hash call failed
-    uint8_t digest[kDigestBytes];
-};
-
-bool hash_constant(ConstantMessage &m, const std::atomic<bool> *stop) {
-    constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
-    static_assert(kBlockBytes % 64 == 0, "whole blocks of the hash");
-    alignas(64) uint8_t block[kBlockBytes];
-    std::memset(block, m.fill, sizeof block);
-    quorix768_state state;
-    quorix768_init(&state);
-    bool hashed = true;
-    for (uint64_t left = m.bits; left != 0;) {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
-        const uint64_t bits = left < 8 * kBlockBytes ? left : 8 * kBlockBytes;
-        hashed = quorix768_update_bits(&state, block, bits) == 0 && hashed;
-        left -= bits;
-        m.bytes_hashed->fetch_add(bits / 8, std::memory_order_relaxed);
-    }
-    m.hashed = quorix768_final(&state, m.digest) == 0 && hashed;
-    return true;
-}
-
-struct ConstantMessages {
-    std::atomic<uint64_t> bytes_hashed{0};
-    ConstantMessage message[2];
-    quorix::kat::AheadJob job[2];
-
-    explicit ConstantMessages(uint64_t bits)
-        : message{{kConstantFill[0], bits, &bytes_hashed, false, {}},
-                  {kConstantFill[1], bits, &bytes_hashed, false, {}}},
-          job{quorix::kat::AheadJob([this](auto stop) { return hash_constant(message[0], stop); }),
-              quorix::kat::AheadJob(
-                  [this](auto stop) { return hash_constant(message[1], stop); })} {}
-};
-
-ConstantMessages g_constants_2_23(kBits2_23);
-ConstantMessages g_constants_2_33(kBits2_33);
-
-// This thread generates the random message and hashes it while the helper
-// hashes the constant ones; the records then take the results.  Progress:
-// message bytes generated and hashed, four times the buffer in all.
-class LargeDigests {
-public:
-    LargeDigests(const SuiteRun &run, uint64_t bits)
-        : run_(run), constants_(bits == kBits2_23 ? g_constants_2_23 : g_constants_2_33) {
-        const std::size_t bytes = static_cast<std::size_t>(bits / 8);
-        quorix::kat::progress_follow(&constants_.bytes_hashed);
-        // A request of whole bytes writes every byte of the buffer.
-        get_random_number(run.state, run.message, bits);
-        quorix::kat::progress_set(bytes);
-        random_hashed_ = CryptHash(kDigestBits, run.message, bits, random_digest_) == 0;
-        quorix::kat::progress_set(2 * bytes);
-        for (quorix::kat::AheadJob &job : constants_.job) job.get();
-    }
-
-    // The digest of message k in run.digest (the random message is in the
-    // buffer); false when its hash failed.
-    bool digest(int k) {
-        if (k == kRandomMessage) {
-            std::memcpy(run_.digest, random_digest_, kDigestBytes);
-            return random_hashed_;
-        }
-        std::memcpy(run_.digest, constants_.message[k].digest, kDigestBytes);
-        return constants_.message[k].hashed;
-    }
-
-private:
-    const SuiteRun &run_;
-    ConstantMessages &constants_;
-    bool random_hashed_;
-    uint8_t random_digest_[kDigestBytes];
-};
+// kat_auto, built on the library, hashes a large suite's three messages side
+// by side through the library's many-message call, which runs them in lanes
+// of one chain of instructions where the processor has them: the all-zero
+// and all-one messages are streamed from a constant block, the random one
+// from the buffer as it is generated.  A helper thread generates the random
+// message in parts ahead of the hashing (this thread makes a part itself
+// when it catches up).  When KAT_Loop runs after KAT_2_33, its chain takes a
+// fourth lane beside KAT_2_33's messages: still one serial chain, each of
+// its 1 KiB hashes going side by side with the next KiB of the others.
+// Without KAT_2_33 the chain is a job that the helper of kat_ahead.hpp does
+// ahead.  The records then take the results, with the same messages and
+// results where a hash fails.
 
 constexpr char kLoopFilePrefix[] = "KAT_Loop_";
 
@@ -373,18 +309,26 @@ constexpr char kLoopFilePrefix[] = "KAT_Loop_";
 struct LoopChain {
     std::atomic<uint64_t> hashes_done{0};  // progress
     bool generated = false;                // false: the generator failed
+    bool in_lanes = false;                 // computed beside KAT_2_33's messages
+    bool wanted_in_lanes = false;          // KAT_2_33 runs before the suite
     Chain result = Chain::stopped;
     uint8_t initial[kLoopBytes] = {};
     uint8_t digest[kDigestBytes] = {};
     quorix::kat::AheadJob job{[this](auto stop) { return compute(stop); }};
 
-    bool compute(const std::atomic<bool> *stop) {
+    // The suite's initial message in `initial`; false when the generator
+    // could not be instantiated.
+    bool generate() {
         uint8_t seed[kSeedBytes];
         suite_seed(kLoopFilePrefix, seed);
         SM3_DRNG_State state;
         generated = quorix::kat::init_random_number_quietly(&state, seed, kSeedBytes) == 0;
-        if (!generated) return true;
-        get_random_number(&state, initial, kLoopBits);
+        if (generated) get_random_number(&state, initial, kLoopBits);
+        return generated;
+    }
+
+    bool compute(const std::atomic<bool> *stop) {
+        if (in_lanes || !generate()) return true;
         uint8_t message[kLoopBytes], save[kDigestBytes];
         std::memcpy(message, initial, kLoopBytes);
         result = hash_chain(message, save, digest, [this, stop](uint64_t done) {
@@ -397,7 +341,186 @@ struct LoopChain {
 
 LoopChain g_loop_chain;
 
-// The job's result when the job started from the suite's message (it always
+// The random message of a large suite (2^33 bits at most), one request of
+// the suite's generator made in parts by a helper thread and by this thread,
+// each part by whoever claims it first.  The parts are claimed in order, so
+// the helper stays ahead of the hashing and this thread only makes a part
+// when it caught up.
+class RandomParts {
+public:
+    static constexpr uint64_t kPartBytes = uint64_t{1} << 20;
+    static constexpr uint64_t kMaxParts = kBits2_33 / 8 / kPartBytes;  // nothing allocated
+
+    // `made`: bytes made so far, for progress.
+    RandomParts(SM3_DRNG_State *state, uint8_t *message, uint64_t bits, std::atomic<uint64_t> &made)
+        : state_(state),
+          message_(message),
+          bits_(bits),
+          bytes_(bits / 8 + (bits % 8 != 0)),
+          parts_((bytes_ + kPartBytes - 1) / kPartBytes),
+          made_(made) {
+        try {
+            helper_ = std::thread([this] {
+                while (make_next()) {
+                }
+            });
+        } catch (const std::system_error &) {
+            // No second thread: this one makes every part.
+        }
+    }
+
+    // Every part made, and the request ended as get_random_number ends it.
+    ~RandomParts() {
+        ready_until(bytes_);
+        if (helper_.joinable()) helper_.join();
+        quorix::kat::end_random_request(state_, message_, bits_);
+    }
+    RandomParts(const RandomParts &) = delete;
+    RandomParts &operator=(const RandomParts &) = delete;
+
+    // Returns once bytes [0, end) of the message are in the buffer.
+    void ready_until(uint64_t end) {
+        const uint64_t needed = (end + kPartBytes - 1) / kPartBytes;
+        while (ready_ < needed) {
+            if (done_[ready_].load(std::memory_order_acquire))
+                ++ready_;
+            else if (!make_next())
+                done_[ready_].wait(false, std::memory_order_acquire);
+        }
+    }
+
+private:
+    // Claims the next part nobody has claimed and makes it; false when none
+    // is left.
+    bool make_next() {
+        const uint64_t k = next_.fetch_add(1, std::memory_order_relaxed);
+        if (k >= parts_) return false;
+        const uint64_t offset = k * kPartBytes;
+        const uint64_t bytes = bytes_ - offset < kPartBytes ? bytes_ - offset : kPartBytes;
+        quorix::kat::get_random_part(state_, offset, message_ + offset, bytes);
+        made_.fetch_add(bytes, std::memory_order_relaxed);
+        done_[k].store(true, std::memory_order_release);
+        done_[k].notify_all();
+        return true;
+    }
+
+    SM3_DRNG_State *state_;
+    uint8_t *message_;
+    uint64_t bits_, bytes_, parts_;
+    std::atomic<bool> done_[kMaxParts] = {};
+    std::atomic<uint64_t> &made_;
+    std::atomic<uint64_t> next_{0};
+    uint64_t ready_ = 0;  // parts 0 to ready_ - 1 are known to be made
+    std::thread helper_;
+};
+
+static_assert(RandomParts::kPartBytes % 32 == 0, "parts start on the generator's blocks");
+
+// The data of one step of the lanes, per message: the two constant ones
+// from a block of their byte.
+constexpr std::size_t kStepBytes = std::size_t{64} << 10;
+static_assert(kLoopBytes <= kStepBytes);
+static_assert(kBits2_33 / 8 / kLoopBytes >= kLoopIterations + 1,
+              "the chain's hashes fit beside KAT_2_33's messages");
+
+// A hint that the buffer of a large message be backed by huge pages where
+// the system gives them on request: a gibibyte in pages of 4 KiB costs a
+// quarter of a million page faults, more than a second of system time.
+void ask_for_huge_pages(uint8_t *buffer, uint64_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    // Refused or not, the buffer works the same.
+    if (begin < end) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// This thread hashes the three messages in lanes as the random one is
+// generated (with the chain of KAT_Loop in a fourth lane when it is wanted
+// and KAT_2_33 runs); the records then take the results.  Progress: message
+// bytes generated and hashed, four times the buffer in all.
+class LargeDigests {
+public:
+    LargeDigests(const SuiteRun &run, uint64_t bits) : run_(run) {
+        const uint64_t bytes = bits / 8;
+        ask_for_huge_pages(run.message, bytes);
+        quorix::kat::progress_follow(&bytes_made_);
+        RandomParts random(run.state, run.message, bits, bytes_made_);
+
+        alignas(64) static uint8_t constant[2][kStepBytes];
+        quorix768_state state[kLargeMessages + 1];
+        quorix768_state *states[kLargeMessages + 1];
+        const void *data[kLargeMessages + 1];
+        for (int k = 0; k < kLargeMessages + 1; ++k) states[k] = &state[k];
+        for (int k = 0; k < kLargeMessages; ++k) quorix768_init(&state[k]);
+        for (int k = 0; k < 2; ++k) {
+            std::memset(constant[k], kConstantFill[k], kStepBytes);
+            data[k] = constant[k];
+        }
+
+        bool hashed = true;
+        uint64_t pos = 0;
+        if (bits == kBits2_33 && g_loop_chain.wanted_in_lanes && g_loop_chain.generate())
+            pos = chain_in_lanes(random, states, data, hashed);
+        while (hashed && pos < bytes) {
+            const uint64_t step = bytes - pos < kStepBytes ? bytes - pos : kStepBytes;
+            random.ready_until(pos + step);
+            data[kRandomMessage] = run.message + pos;
+            hashed = quorix768_update_many(kLargeMessages, states, data, step) == 0;
+            pos += step;
+            quorix::kat::progress_set(kLargeMessages * pos);
+        }
+        for (int k = 0; k < kLargeMessages; ++k)
+            hashed_[k] = hashed && quorix768_final(&state[k], digest_[k]) == 0;
+    }
+
+    // The digest of message k in run.digest (the random message is in the
+    // buffer); false when its hash failed.
+    bool digest(int k) {
+        std::memcpy(run_.digest, digest_[k], kDigestBytes);
+        return hashed_[k];
+    }
+
+private:
+    // The chain of KAT_Loop, each of its hashes in lanes with the next KiB
+    // of the three messages.  Returns the bytes of them hashed.
+    uint64_t chain_in_lanes(RandomParts &random, quorix768_state *const *states, const void **data,
+                            bool &hashed) {
+        LoopChain &chain = g_loop_chain;
+        uint8_t message[kLoopBytes], save[kDigestBytes];
+        std::memcpy(message, chain.initial, kLoopBytes);
+        data[kLargeMessages] = message;
+        uint64_t pos = 0;
+        chain.result = Chain::complete;
+        for (long i = -1; i < kLoopIterations; ++i) {
+            if (i >= 0) next_chain_message(message, save, chain.digest);
+            random.ready_until(pos + kLoopBytes);
+            data[kRandomMessage] = run_.message + pos;
+            quorix768_init(states[kLargeMessages]);
+            hashed = quorix768_update_many(kLargeMessages + 1, states, data, kLoopBytes) == 0;
+            if (!hashed) {
+                chain.result = Chain::hash_failed;
+                break;
+            }
+            pos += kLoopBytes;  // the three messages are this far, whatever the chain does
+            if (quorix768_final(states[kLargeMessages], chain.digest) != 0) {
+                chain.result = Chain::hash_failed;
+                break;
+            }
+            chain.hashes_done.store(static_cast<uint64_t>(i + 2), std::memory_order_relaxed);
+            quorix::kat::progress_set(kLargeMessages * pos);
+        }
+        chain.in_lanes = true;
+        return pos;
+    }
+
+    const SuiteRun &run_;
+    std::atomic<uint64_t> bytes_made_{0};  // progress of the generator
+    bool hashed_[kLargeMessages];
+    uint8_t digest_[kLargeMessages][kDigestBytes];
+};
+
+// The chain's result when it started from the suite's message (it always
 // does, unless its generator could not be instantiated), otherwise the chain
 // computed here.  Progress: hashes.
 Chain loop_chain(const SuiteRun &run) {
@@ -546,20 +669,11 @@ extern "C" int gen_KAT_2_33(void) { return run_suite(kSuite2_33); }
 extern "C" int gen_KAT_Loop(void) { return run_suite(kSuiteLoop); }
 
 #ifdef QUORIX_KAT_AHEAD
-void quorix::kat::start_work_ahead(bool kat_2_23, bool kat_2_33, bool kat_loop) {
-    // This thread generates and hashes the random 2^33-bit message while the
-    // helper hashes the all-zero one and then runs the chain; the all-one
-    // message goes to whichever is free first, usually this thread.
-    std::vector<AheadJob *> jobs;
-    jobs.reserve(5);
-    if (kat_2_23) {
-        jobs.push_back(&g_constants_2_23.job[0]);
-        jobs.push_back(&g_constants_2_23.job[1]);
-    }
-    if (kat_2_33) jobs.push_back(&g_constants_2_33.job[0]);
-    if (kat_loop) jobs.push_back(&g_loop_chain.job);
-    if (kat_2_33) jobs.push_back(&g_constants_2_33.job[1]);
-    if (!jobs.empty()) ahead_start(jobs);
+void quorix::kat::start_work_ahead(bool kat_2_33, bool kat_loop) {
+    // The chain takes a lane beside KAT_2_33's messages when that suite runs
+    // first; otherwise the helper runs it while the other suites work.
+    g_loop_chain.wanted_in_lanes = kat_2_33 && kat_loop;
+    if (kat_loop && !kat_2_33) ahead_start({&g_loop_chain.job});
 }
 
 void quorix::kat::stop_work_ahead() { ahead_stop(); }

@@ -61,11 +61,12 @@ int gen_KAT_Loop(void);  // a random 8192-bit message and a chain of one million
 
 #ifdef QUORIX_KAT_AHEAD
 namespace quorix::kat {
-// kat_auto only: the driver names the suites that this run will go through
-// (unless one fails), and the work of theirs that depends on nothing written
-// before starts on a second core (kat_ahead.hpp).  stop_work_ahead ends it,
-// finished or not, before the program exits.
-void start_work_ahead(bool kat_2_23, bool kat_2_33, bool kat_loop);
+// kat_auto only: the driver says whether KAT_2_33 and KAT_Loop will run
+// (unless a suite fails).  The chain of KAT_Loop then goes in a lane beside
+// KAT_2_33's messages, or, without KAT_2_33, starts at once on a second core
+// (kat_ahead.hpp).  stop_work_ahead ends that work, finished or not, before
+// the program exits.
+void start_work_ahead(bool kat_2_33, bool kat_loop);
 void stop_work_ahead();
 }  // namespace quorix::kat
 #endif

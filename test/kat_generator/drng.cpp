@@ -188,35 +188,52 @@ void hashgen_lanes(uint8_t data[kSeedBytes], uint8_t *out, uint64_t batches) {
     }
 }
 
-// Hashgen and the state update.  Output blocks are written straight into
-// the caller's buffer; nothing is allocated, whatever the request size.
-int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
+// V + k (mod 2^440), into `data`: the input of output block k.
+void block_input(const uint8_t V[kSeedBytes], uint64_t k, uint8_t data[kSeedBytes]) {
+    unsigned carry = 0;
+    for (std::size_t i = kSeedBytes; i-- > 0;) {
+        const unsigned sum = carry + V[i] + static_cast<unsigned>(k & 0xFF);
+        data[i] = static_cast<uint8_t>(sum);
+        carry = sum >> 8;
+        k >>= 8;
+    }
+}
+
+// Hashgen: bytes [offset, offset + bytes) of the output of a request from
+// V, written to `out`.  `offset` is a multiple of the 32-byte block; `bytes`
+// ends on a block or where the request ends.  Written straight into the
+// caller's buffer: nothing is allocated, whatever the size.
+void hashgen(const uint8_t V[kSeedBytes], uint64_t offset, uint8_t *out, uint64_t bytes) {
+    uint8_t data[kSeedBytes];
+    block_input(V, offset / kDigestBytes, data);
+    uint64_t left = bytes;
+    if (g_lanes.count > 1) {
+        const uint64_t batch_bytes = static_cast<uint64_t>(g_lanes.count) * kDigestBytes;
+        const uint64_t batches = left / batch_bytes;
+        hashgen_lanes(data, out, batches);
+        out += batches * batch_bytes;
+        left -= batches * batch_bytes;
+    }
+    while (left > 0) {
+        if (left >= kDigestBytes) {
+            sm3_bit(data, kSeedBytes * 8, out);
+            out += kDigestBytes;
+            left -= kDigestBytes;
+        } else {
+            uint8_t w[kDigestBytes];
+            sm3_bit(data, kSeedBytes * 8, w);
+            std::memcpy(out, w, left);
+            left = 0;
+        }
+        increment(data);
+    }
+}
+
+// The end of a request whose output is in place: the bits of the last byte
+// beyond the request cleared, and the state update.
+void end_request(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
     const uint64_t nbytes = nbits / 8 + (nbits % 8 != 0);
     if (nbits > 0) {
-        uint8_t data[kSeedBytes];
-        std::memcpy(data, state->V, kSeedBytes);
-        uint8_t *out = output;
-        uint64_t left = nbytes;
-        if (g_lanes.count > 1) {
-            const uint64_t batch_bytes = static_cast<uint64_t>(g_lanes.count) * kDigestBytes;
-            const uint64_t batches = left / batch_bytes;
-            hashgen_lanes(data, out, batches);
-            out += batches * batch_bytes;
-            left -= batches * batch_bytes;
-        }
-        while (left > 0) {
-            if (left >= kDigestBytes) {
-                sm3_bit(data, kSeedBytes * 8, out);
-                out += kDigestBytes;
-                left -= kDigestBytes;
-            } else {
-                uint8_t w[kDigestBytes];
-                sm3_bit(data, kSeedBytes * 8, w);
-                std::memcpy(out, w, left);
-                left = 0;
-            }
-            increment(data);
-        }
         const unsigned spare_bits = static_cast<unsigned>(8 * nbytes - nbits);
         output[nbytes - 1] &= static_cast<uint8_t>(0xFF << spare_bits);
     }
@@ -238,6 +255,12 @@ int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
         carry = sum >> 8;
     }
     increment(state->reseed_counter);
+}
+
+// Hashgen and the state update.
+int SM3_DRNG_Generate(SM3_DRNG_State *state, uint64_t nbits, uint8_t *output) {
+    hashgen(state->V, 0, output, nbits / 8 + (nbits % 8 != 0));
+    end_request(state, nbits, output);
     return 0;
 }
 
@@ -282,6 +305,15 @@ int quorix::kat::init_random_number_quietly(SM3_DRNG_State *state, const uint8_t
 
 extern "C" int get_random_number(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits) {
     return SM3_DRNG_Generate(state, nbits, output);
+}
+
+void quorix::kat::get_random_part(const SM3_DRNG_State *state, uint64_t offset, uint8_t *output,
+                                  uint64_t bytes) {
+    hashgen(state->V, offset, output, bytes);
+}
+
+void quorix::kat::end_random_request(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits) {
+    end_request(state, nbits, output);
 }
 
 #ifdef QUORIX_KAT_TEST_HOOKS

@@ -38,6 +38,17 @@ namespace quorix::kat {
 // failure the program reports elsewhere (the one instantiated ahead of a
 // suite, which instantiates its own in its turn).
 int init_random_number_quietly(SM3_DRNG_State *state, const uint8_t *seed, uint64_t seed_len);
+
+// One request served in parts, for threads that share its work: the output
+// blocks are independent of one another, so any part can be made at any
+// time, in any order, by any thread.  get_random_part writes bytes
+// [offset, offset + bytes) of what the next get_random_number would write
+// (offset a multiple of 32; the part ends on a multiple of 32 or where the
+// request ends) without changing the state.  Once every part is written,
+// end_random_request(state, output, nbits) finishes the request exactly as
+// get_random_number(state, output, nbits) would have.
+void get_random_part(const SM3_DRNG_State *state, uint64_t offset, uint8_t *output, uint64_t bytes);
+void end_random_request(SM3_DRNG_State *state, uint8_t *output, uint64_t nbits);
 }  // namespace quorix::kat
 
 static_assert(sizeof(SM3_DRNG_State) == 165, "the state is three 55-byte integers");

@@ -1,6 +1,6 @@
 // Work done ahead on a second core.  Some results that a later step of a KAT
-// run needs depend on nothing written before them (the digests of the
-// all-zero and all-one messages, the chain of KAT_Loop).  A helper thread
+// run needs depend on nothing written before them (the chain of KAT_Loop,
+// when KAT_2_33 does not run to take it in a lane).  A helper thread
 // computes such jobs, in the order given, while the suites run; a suite that
 // needs a result takes it when it is ready, waits while the helper is at it,
 // and computes it itself when the helper has not got to it yet.  The helper

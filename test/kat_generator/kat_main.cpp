@@ -121,8 +121,7 @@ int main(int argc, char **argv) {
 
     if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
 #ifdef QUORIX_KAT_AHEAD
-    quorix::kat::start_work_ahead(std::strstr(selection, "KAT_2_23") != nullptr,
-                                  std::strstr(selection, "KAT_2_33") != nullptr,
+    quorix::kat::start_work_ahead(std::strstr(selection, "KAT_2_33") != nullptr,
                                   std::strstr(selection, "KAT_Loop") != nullptr);
 #endif
     int status = 0;

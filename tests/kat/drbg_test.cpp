@@ -225,3 +225,44 @@ TEST_F(DrbgLanes, OutputDoesNotDependOnTheLanes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request made in parts, in any order, equals the request made at once,
+// state after it included; the crafted state carries out of its low bytes
+// between the parts (V + k for a part's first block).
+TEST(Drbg, RequestInPartsInAnyOrderEqualsTheWholeRequest) {
+    SM3_DRNG_State carrying = instantiate(seed_2_12());
+    std::memset(carrying.V + 50, 0xFF, 5);
+    carrying.V[54] = 0xF3;
+    const SM3_DRNG_State starts[] = {instantiate(seed_2_12()), carrying};
+    struct Case {
+        uint64_t bits, part_bytes;
+    };
+    const Case cases[] = {{8 * 4096, 1024}, {8 * 4096 + 5, 32 * 7}, {8 * 100, 32}, {3, 32}};
+    for (std::size_t s = 0; s < std::size(starts); ++s) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE("state " + std::to_string(s) + ", " + std::to_string(c.bits) + " bits");
+            SM3_DRNG_State whole = starts[s];
+            const std::vector<uint8_t> expected = generate(whole, c.bits);
+
+            SM3_DRNG_State parted = starts[s];
+            std::vector<uint8_t> out(expected.size(), 0xA5);
+            const uint64_t bytes = out.size();
+            // Last part first, then the others backwards.
+            for (uint64_t end = bytes; end > 0;) {
+                const uint64_t offset = (end - 1) / c.part_bytes * c.part_bytes;
+                quorix::kat::get_random_part(&parted, offset, out.data() + offset, end - offset);
+                end = offset;
+            }
+            EXPECT_EQ(std::memcmp(&parted, &starts[s], sizeof parted), 0)
+                << "a part moved the state";
+            quorix::kat::end_random_request(&parted, out.data(), c.bits);
+            EXPECT_EQ(to_hex(out), to_hex(expected));
+            EXPECT_EQ(hex55(parted.V), hex55(whole.V));
+            EXPECT_EQ(hex55(parted.reseed_counter), hex55(whole.reseed_counter));
+        }
+    }
+}
+
+}  // namespace
