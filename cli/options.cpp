@@ -120,8 +120,9 @@ With no FILE, or when FILE is -, read standard input.
                           write lines tagged QUORIX768-BITS=N
   -j, --jobs=N          hash on N threads, each reading several files
                           side by side (default: the number of processors)
-      --impl=NAME       hash with the implementation NAME (ref, split,
-                          aesni, vaes) instead of the fastest one
+      --impl=NAME       hash with the implementation NAME (ref, ct, split,
+                          aesni, vaes256, vaes, armv8) instead of the one
+                          the library chooses
 
 The following five options are useful only when verifying checksums:
       --ignore-missing  don't fail or report status for missing files
