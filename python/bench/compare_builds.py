@@ -11,19 +11,26 @@ time to the first one's, round by round.
         VENV/lib/python3.11/site-packages/quorix/_quorix.cpython-311-x86_64-linux-gnu.so
 """
 import argparse
-import importlib.util
+import importlib
+import os
 import statistics
 import sys
 import time
 
 
 def load(path):
-    """The extension in path, loaded under its own name whatever other copy
-    was loaded before (the interpreter keeps extensions apart by file)."""
-    spec = importlib.util.spec_from_file_location("_quorix", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    del sys.modules["_quorix"]
+    """The extension in path, imported from its own folder under its own name
+    whatever other copy was imported before (the interpreter keeps extensions
+    apart by file)."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
+    try:
+        sys.modules.pop("_quorix", None)
+        module = importlib.import_module("_quorix")
+    finally:
+        del sys.path[0]
+        sys.modules.pop("_quorix", None)
+    if os.path.realpath(module.__file__) != os.path.realpath(path):
+        sys.exit(f"error: {path}: another _quorix was imported ({module.__file__})")
     return module
 
 

@@ -93,11 +93,12 @@ def test_dask_example_matches_quorix768sum(tree):
 def test_batch_keeps_order_around_unreadable_and_large_files(tmp_path, monkeypatch):
     """A worker's batch: files read whole and hashed together, a file above
     the batch size streamed, a missing one reported, each in its place."""
-    import importlib.util
+    import importlib
+    import sys
 
-    spec = importlib.util.spec_from_file_location("dask_hash_files", EXAMPLE)
-    example = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(example)
+    monkeypatch.syspath_prepend(str(EXAMPLE.parent))
+    monkeypatch.delitem(sys.modules, "dask_hash_files", raising=False)
+    example = importlib.import_module("dask_hash_files")
     monkeypatch.setattr(example, "BATCH_BYTES", 1000)
     contents = {"abc": b"abc", "empty": b"", "large": bytes(range(256)) * 8, "small": b"x" * 999}
     for name, data in contents.items():
