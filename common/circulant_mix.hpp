@@ -1,6 +1,6 @@
 // The mixing of four cells by the circulant M = (2, 3, 1, 1) over GF(2^128),
 // for the implementations that keep cells in vector registers and have no
-// three-input XOR: one cell per register (aesni) or several side by side,
+// three-input XOR: one cell per register (aesni, armv8) or several side by side,
 // mixed lane by lane (vaes256).  Plain GNU vector arithmetic; the caller
 // supplies the doubling under its modulus.
 #pragma once

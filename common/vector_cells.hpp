@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/circulant_mix.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
 
@@ -36,32 +37,10 @@ struct VectorCells {
         vec c[16];
     };
 
-    QUORIX_VECTOR_INLINE static vec xorv(vec a, vec b, vec c) {
-        return Ops::xorv(Ops::xorv(a, b), c);
-    }
-
-    // (a0, a1, a2, a3) := M (a0, a1, a2, a3) with M the circulant (2, 3, 1, 1).
-    // Row j is s ^ a_j ^ 2a_j ^ 2a_(j+1) with s the XOR of all four.  The
-    // doubling is linear, so with t_j = a_j ^ a_(j+1) and d_j = 2t_j:
-    //   new a0 = a1 ^ t2 ^ d0           new a1 = a0 ^ t2 ^ d1
-    //   new a2 = a3 ^ t0 ^ d2           new a3 = new a2 ^ (t2 ^ d0 ^ d1)
-    // (the last because the four t_j, hence the four d_j, add up to zero).
-    // That is three doublings instead of four and 11 XORs besides them; the
-    // doublings are most of a round's work, and this form makes the AES-NI
-    // hash about 15% faster than doubling each a_j.
+    // (a0, a1, a2, a3) := M (a0, a1, a2, a3) with M the circulant (2, 3, 1, 1),
+    // in the three-doubling form of common/circulant_mix.hpp.
     QUORIX_VECTOR_INLINE static void mix4(vec &a0, vec &a1, vec &a2, vec &a3, mask m) {
-        const vec t0 = Ops::xorv(a0, a1), t1 = Ops::xorv(a1, a2), t2 = Ops::xorv(a2, a3);
-        const vec d0 = Ops::gf128_double(t0, m), d1 = Ops::gf128_double(t1, m);
-        const vec d2 = Ops::gf128_double(t2, m);
-        const vec t2d0 = Ops::xorv(t2, d0);
-        const vec n0 = Ops::xorv(a1, t2d0);
-        const vec n1 = xorv(a0, t2, d1);
-        const vec n2 = xorv(a3, t0, d2);
-        const vec n3 = xorv(n2, t2d0, d1);
-        a0 = n0;
-        a1 = n1;
-        a2 = n2;
-        a3 = n3;
+        mix_circulant(a0, a1, a2, a3, [m](vec x) { return Ops::gf128_double(x, m); });
     }
 
     QUORIX_VECTOR_INLINE static void subword_4x4_st(State &s, vec key) {
