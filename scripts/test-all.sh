@@ -46,6 +46,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
 fi
 
+# Debian 12's qemu-x86_64 gets the 256-bit AES round wrong, so the emulated
+# check of vaes256 compares digests only with a newer one (see the script).
+if qemu_x86_64=$(scripts/fetch-qemu-x86_64.sh build/emulators); then
+    export QUORIX_QEMU_X86_64=$qemu_x86_64
+else
+    echo "== no qemu-x86_64 that runs 256-bit VAES right: vaes256's emulated digests are not compared"
+fi
+
 if [ "${1:-}" = "--quick" ]; then
     cmake --preset release && cmake --build --preset release && ctest --preset release -LE slow
     exit

@@ -42,7 +42,15 @@ extern "C" void *__wrap_calloc(size_t n, size_t m) {
 namespace quorix::test {
 namespace {
 
-constexpr const char *kNames[] = {"ref", "ct", "split", "aesni", "vaes", "armv8"};
+// Every implementation built into this library, from its table; and those
+// the library may know of on some other processor, which it must refuse here
+// whenever it cannot run them.
+std::vector<const char *> built_names() {
+    std::vector<const char *> names;
+    for (const Implementation &impl : implementations()) names.push_back(impl.name);
+    return names;
+}
+constexpr const char *kEveryName[] = {"ref", "ct", "split", "aesni", "vaes", "vaes256", "armv8"};
 
 Bytes reference_digest(const Bytes &msg, uint64_t bits) {
     Bytes d(96);
@@ -234,7 +242,7 @@ TEST_P(Streaming, BitLengthCountsWhatWasAppended) {
     EXPECT_EQ(quorix768_bit_length(nullptr), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(kNames),
+INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(built_names()),
                          [](const auto &info) { return std::string(info.param); });
 
 // ------------------------------------------------------------ choosing
@@ -264,7 +272,7 @@ TEST(Dispatch, NamesAndSupport) {
     const quorix768_state before = s;
     EXPECT_EQ(quorix768_init_named(&s, "nonsense"), -1);
     EXPECT_EQ(quorix768_init_named(&s, nullptr), -1);
-    for (const char *name : kNames) {
+    for (const char *name : kEveryName) {
         if (!quorix768_supported(name)) {
             EXPECT_EQ(quorix768_init_named(&s, name), -1) << name;
         }
