@@ -1,7 +1,8 @@
 // The C++ interface (quorix/quorix768.hpp) as a C++17 user sees it: this
 // file is compiled as C++17 and uses only the installed headers.  Every way
 // of passing bytes gives the digest of those bytes, misuse throws the
-// documented exceptions, and the HMAC class agrees with the C function.
+// documented exceptions, the many-message calls equal one message at a time,
+// and the HMAC class agrees with the C function.
 // That char arrays do not compile is shown by cpp_char_array_check.sh.
 #include <gtest/gtest.h>
 
@@ -99,6 +100,81 @@ TEST(CppInterface, MisuseThrowsTheDocumentedExceptions) {
     EXPECT_THROW(Quorix768::hash(nullptr, 1), std::invalid_argument);
     EXPECT_NO_THROW(h.update(nullptr, 0));
     EXPECT_EQ(h.digest(), c_digest(""sv));
+}
+
+// hash_many over the containers a user has at hand, against hash() one by
+// one: enough messages for several runs of the widest lanes, of lengths
+// around the block and of none.
+TEST(CppInterface, HashManyEqualsHashForEveryKindOfList) {
+    std::vector<std::string> texts;
+    for (std::size_t n : {0, 1, 3, 63, 64, 65, 127, 128, 200, 1000, 5, 64, 0, 129})
+        texts.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+    std::vector<Quorix768::Digest> expected;
+    for (const std::string &t : texts) expected.push_back(Quorix768::hash(std::string_view(t)));
+
+    EXPECT_EQ(Quorix768::hash_many(texts), expected);
+    std::vector<std::vector<std::uint8_t>> byte_vectors;
+    std::vector<std::string_view> views;
+    std::vector<const char *> c_strings;
+    for (const std::string &t : texts) {
+        byte_vectors.emplace_back(t.begin(), t.end());
+        views.push_back(t);
+        c_strings.push_back(t.c_str());
+    }
+    EXPECT_EQ(Quorix768::hash_many(byte_vectors), expected);
+    EXPECT_EQ(Quorix768::hash_many(views), expected);
+    EXPECT_EQ(Quorix768::hash_many(c_strings), expected);
+    EXPECT_EQ(Quorix768::hash_many({"abc"sv, ""sv}),
+              (std::vector<Quorix768::Digest>{c_digest("abc"sv), c_digest(""sv)}));
+    EXPECT_TRUE(Quorix768::hash_many(std::vector<std::string>{}).empty());
+    EXPECT_GE(Quorix768::lanes(), 1);
+
+    c_strings[2] = nullptr;
+    EXPECT_THROW(Quorix768::hash_many(c_strings), std::invalid_argument);
+}
+
+// update_many against update() on each state, states on different
+// implementations and at different points of a block; and its refusals,
+// after which every state is as it was.
+TEST(CppInterface, UpdateManyEqualsUpdateOnEachAndRefusesAllOrNothing) {
+    std::vector<Quorix768> many{Quorix768(), Quorix768("ref"), Quorix768(), Quorix768()};
+    many[0].update("x"sv);
+    many[2].update(std::string(70, 'y'));
+    std::vector<Quorix768> one_by_one = many;
+    const std::vector<std::string> chunks{std::string(100, '1'), std::string(100, '2'),
+                                          std::string(100, '3'), std::string(100, '4')};
+    std::vector<Quorix768 *> states;
+    for (Quorix768 &h : many) states.push_back(&h);
+    Quorix768::update_many(states, chunks);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        one_by_one[i].update(chunks[i]);
+        EXPECT_EQ(many[i].digest(), one_by_one[i].digest()) << i;
+    }
+
+    const auto digests = [&] {
+        std::vector<Quorix768::Digest> d;
+        for (const Quorix768 &h : many) d.push_back(h.digest());
+        return d;
+    };
+    const std::vector<Quorix768::Digest> before = digests();
+    const std::vector<std::string> uneven{"ab", "ab", "abc", "ab"};
+    EXPECT_THROW(Quorix768::update_many(states, uneven), std::invalid_argument);
+    EXPECT_THROW(Quorix768::update_many(states, std::vector<std::string>{"ab", "cd"}),
+                 std::invalid_argument);
+    std::vector<Quorix768 *> twice{states[0], states[1], states[0]};
+    EXPECT_THROW(Quorix768::update_many(twice, std::vector<std::string>(3, "ab")),
+                 std::invalid_argument);
+    std::vector<Quorix768 *> with_null{states[0], nullptr};
+    EXPECT_THROW(Quorix768::update_many(with_null, std::vector<std::string>(2, "ab")),
+                 std::invalid_argument);
+    EXPECT_EQ(digests(), before);
+
+    const std::byte partial[] = {std::byte{0xA0}};
+    many[3].update_bits(partial, 3);
+    const std::vector<Quorix768::Digest> with_partial = digests();
+    EXPECT_THROW(Quorix768::update_many(states, std::vector<std::string>(4, "ab")),
+                 std::logic_error);
+    EXPECT_EQ(digests(), with_partial);
 }
 
 Quorix768::Digest c_hmac(std::string_view key, std::string_view msg) {

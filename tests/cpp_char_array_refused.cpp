@@ -19,6 +19,8 @@ int main() {
     quorix::Quorix768::hash("abcd");               // refused: the zero or not?
     quorix::Quorix768Hmac m("key");                // refused
     quorix::Quorix768Hmac::mac("k"sv, "message");  // refused
+    const char names[2][6] = {"first", "other"};
+    quorix::Quorix768::hash_many(names);  // refused: each message is a char array
 #if defined(__cpp_char8_t)
     h.update(u8"abcdefghijk");  // refused (C++20)
 #endif

@@ -7,6 +7,7 @@
 //     h.update("ab"sv).update("c"sv);
 //     std::string hex = h.hexdigest();            // the digest of "abc"
 //     auto d = quorix::Quorix768::hash("abc"sv);  // the same, in one call
+//     auto ds = quorix::Quorix768::hash_many(files);  // a vector of digests
 //     auto mac = quorix::Quorix768Hmac::mac("key"sv, "message"sv);
 //
 // Bytes are passed as std::string_view, as any contiguous container of
@@ -23,21 +24,24 @@
 //
 // Misuse throws: std::logic_error for an update after a partial byte,
 // std::length_error when the total length would pass 2^64 - 1 bits,
-// std::invalid_argument for an unknown or unsupported implementation name or
-// a null pointer with a non-zero size, std::out_of_range when update_bits is
-// given fewer bytes than its bit count needs.  The C API underneath never
-// throws.
+// std::invalid_argument for an unknown or unsupported implementation name, a
+// null pointer with a non-zero size, or lists for update_many that do not
+// match, std::out_of_range when update_bits is given fewer bytes than its bit
+// count needs.  The C API underneath never throws.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "quorix/quorix768.h"
 
@@ -83,6 +87,25 @@ constexpr Bytes whole(const R &range) {
                   "message?): pass std::string_view (\"abc\"sv) for text, or std::span / a "
                   "pointer and a size for bytes");
     return {std::data(range), std::size(range)};
+}
+
+// The bytes of one message of a list (hash_many, update_many): the forms
+// update() takes, a char pointer being read up to its zero byte.
+template <class M>
+Bytes message(const M &m) {
+    if constexpr (std::is_pointer_v<M>) {
+        static_assert(std::is_convertible_v<M, std::string_view>,
+                      "quorix768: a message pointer must be a char pointer; give other bytes "
+                      "with their size (std::span, std::string_view)");
+        if (m == nullptr) throw std::invalid_argument("quorix768: null message in a list");
+        const std::string_view text(m);
+        return {text.data(), text.size()};
+    } else if constexpr (is_byte_range<M>::value) {
+        return whole(m);
+    } else {
+        const std::string_view text(m);
+        return {text.data(), text.size()};
+    }
 }
 
 inline std::string to_hex(const std::uint8_t *bytes, std::size_t size) {
@@ -180,6 +203,75 @@ public:
         const detail::Bytes b = detail::whole(bytes);
         return hash(b.data, b.size);
     }
+
+    // The digests of many independent messages at once, in their order:
+    // where the implementation has lanes (lanes() > 1) several messages run
+    // through one chain of instructions, which is faster than hash() on each.
+    // Each element takes the forms update() takes (a std::vector of
+    // std::string or of byte vectors, an array of std::string_view, ...).
+    template <class Messages>
+    static std::vector<Digest> hash_many(const Messages &messages) {
+        std::vector<const void *> data;
+        std::vector<std::uint64_t> bits;
+        for (const auto &m : messages) {
+            const detail::Bytes b = detail::message(m);
+            if (b.size > UINT64_MAX / 8) throw std::length_error("quorix768: message too long");
+            data.push_back(b.data);
+            bits.push_back(static_cast<std::uint64_t>(b.size) * 8);
+        }
+        // Written as the C API's rows, then copied: a vector of std::array
+        // is not promised to be one array of rows.
+        std::vector<unsigned char> rows(data.size() * digest_size);
+        if (quorix768_hash_many(
+                data.size(), data.data(), bits.data(),
+                reinterpret_cast<unsigned char(*)[QUORIX768_DIGEST_BYTES]>(rows.data())) != 0)
+            throw std::length_error("quorix768: message too long");
+        std::vector<Digest> digests(data.size());
+        for (std::size_t i = 0; i < digests.size(); ++i)
+            std::copy_n(rows.data() + i * digest_size, digest_size, digests[i].data());
+        return digests;
+    }
+    static std::vector<Digest> hash_many(std::initializer_list<std::string_view> messages) {
+        return hash_many<std::initializer_list<std::string_view>>(messages);
+    }
+
+    // Appends chunks[i] to *states[i] for every i, with exactly the effect of
+    // states[i]->update(chunks[i]) on each in turn, several states advancing
+    // through one chain of instructions where they can.  All chunks must be
+    // equally long, and no state listed twice (std::invalid_argument).  All
+    // or nothing: when it throws, every state is as it was.
+    template <class States, class Chunks>
+    static void update_many(const States &states, const Chunks &chunks) {
+        std::vector<quorix768_state *> cs;
+        for (Quorix768 *h : states) {
+            if (h == nullptr) throw std::invalid_argument("quorix768: null state in update_many");
+            cs.push_back(&h->state_);
+        }
+        std::vector<const void *> data;
+        std::size_t bytes = 0;
+        for (const auto &c : chunks) {
+            const detail::Bytes b = detail::message(c);
+            if (!data.empty() && b.size != bytes)
+                throw std::invalid_argument("quorix768: update_many needs chunks of one length");
+            bytes = b.size;
+            data.push_back(b.data);
+        }
+        if (cs.size() != data.size())
+            throw std::invalid_argument("quorix768: update_many needs one chunk per state");
+        std::vector<quorix768_state *> sorted(cs);
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            throw std::invalid_argument("quorix768: update_many lists a state twice");
+        if (quorix768_update_many(cs.size(), cs.data(), data.data(), bytes) == 0) return;
+        for (const quorix768_state *c : cs)
+            if (quorix768_bit_length(c) % 8 != 0)
+                throw std::logic_error("quorix768: update after a partial byte");
+        throw std::length_error("quorix768: message longer than 2^64 - 1 bits");
+    }
+
+    // How many messages the default implementation runs side by side in
+    // hash_many and update_many; 1 when it has no lanes.
+    static int lanes() noexcept { return quorix768_lanes(); }
 
     // The implementation that default-constructed objects and hash() use.
     static const char *implementation() noexcept { return quorix768_implementation(); }
