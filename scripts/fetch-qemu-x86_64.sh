@@ -17,6 +17,8 @@
 # no network, not amd64); the emulated check then reports a partial skip.
 set -euo pipefail
 dir=${1:?usage: fetch-qemu-x86_64.sh DIR}
+# Absolute, since the tests that use it run in folders of their own.
+dir=$(realpath -m -- "$dir")
 
 installed_major() {
     local version
