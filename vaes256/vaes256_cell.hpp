@@ -79,6 +79,8 @@ QUORIX_VAES256_INLINE yvec doubling_correction(yvec x, yvec mask) {
                                                 _mm256_castsi256_ps(mask),
                                                 _mm256_castsi256_ps(top_bits)));
 }
+// The whole doubling, which the unit test probe checks against the portable
+// one; the mixing adds its two terms apart.
 QUORIX_VAES256_INLINE yvec gf128_double(yvec x, yvec mask) {
     return xorv(doubling_shift(x), doubling_correction(x, mask));
 }
