@@ -1,8 +1,9 @@
 // The mixing of four cells by the circulant M = (2, 3, 1, 1) over GF(2^128),
-// for the implementations that keep cells in vector registers and have no
-// three-input XOR: one cell per register (aesni, armv8) or several side by side,
-// mixed lane by lane (vaes256).  Plain GNU vector arithmetic; the caller
-// supplies the doubling under its modulus.
+// for the implementations that keep one cell per vector register and have
+// no three-input XOR (aesni, armv8).  Plain GNU vector arithmetic; the caller
+// supplies the doubling under its modulus.  vaes256 uses the same formula
+// with each doubling split into its shift and its correction (see
+// vaes256/vaes256_cell.hpp).
 #pragma once
 
 namespace quorix {
@@ -18,9 +19,7 @@ namespace {
 // (the last because the four t_j, hence the four d_j, add up to zero).  That
 // is three doublings instead of four and 11 XORs besides them; the doublings
 // are most of a round's work, and this form makes the AES-NI hash about 15%
-// faster than doubling each a_j.  (For vaes256, computing new a3 from the
-// doublings instead of from new a2, one XOR shallower but two XORs more,
-// was no faster.)
+// faster than doubling each a_j.
 template <class Vector, class Double>
 [[gnu::always_inline]] inline void mix_circulant(Vector &a0, Vector &a1, Vector &a2, Vector &a3,
                                                  Double twice) {

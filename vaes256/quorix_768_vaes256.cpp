@@ -5,11 +5,12 @@
 // registers for a whole call: load and store move them once per call, never
 // per block.
 //
-// One round is 108 vector instructions: 8 AES rounds, 23 per mixing of four
+// One round is 112 vector instructions: 8 AES rounds, 24 per mixing of four
 // registers (four mixings) and 8 lane crossings for the diagonals, against
 // the 128-bit implementation's 16 AES rounds and eight mixings of 26.  The
 // rounds form one chain, so what counts besides the number of instructions
-// is the depth of each mixing (see vaes256_cell.hpp).
+// is the depth of each mixing and the order in which the processor meets
+// the instructions (see vaes256_cell.hpp and CMakeLists.txt).
 //
 // Built with VAES and AVX2 only.  Branch-free and free of table lookups that
 // depend on the message: the only tables read in the hash loop are the

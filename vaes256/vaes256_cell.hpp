@@ -16,7 +16,6 @@
 
 #include <cstdint>
 
-#include "common/circulant_mix.hpp"
 #include "common/folded_round_keys.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
@@ -47,32 +46,70 @@ QUORIX_VAES256_INLINE yvec aes_round(yvec cells, yvec keys) {
 // ------------------------------------------------------------- Doubling
 // Multiplication by alpha shifts each 128-bit cell left by one and folds the
 // bit shifted out at the top (bit 127) back in as the reduction constant R.
+// Both halves of that are linear, so the mixing below adds them as separate
+// terms: the shift, which is quick, and the correction, which is the
+// deepest term of every output and goes in last.
 //
 // Adding each 64-bit word to itself shifts both words; what that loses is
 // bit 63 (which must become bit 64) and bit 127 (which becomes R).  The mask
 // (R, 1) in each lane holds both corrections, and a blend by the sign bit of
-// each 32-bit element picks, word by word, the shifted word or the shifted
-// word with its correction: the selector is the cell with element 3 (bit
-// 127) moved under the low word and element 1 (bit 63) under the high word.
-// Four instructions, three deep, and no branch.  (Clearing the mask with
-// the broadcast top bits and adding it takes five instructions, four deep,
-// and the whole hash ran about 1.1 times slower.)
+// each 32-bit element picks, word by word, the correction or zero: the
+// selector is the cell with element 3 (bit 127) moved under the low word and
+// element 1 (bit 63) under the high word.  Two instructions, two deep, and
+// no branch.
 QUORIX_VAES256_INLINE yvec doubling_mask(uint64_t reduction) {
     return _mm256_set_epi64x(1, static_cast<long long>(reduction), 1,
                              static_cast<long long>(reduction));
 }
-QUORIX_VAES256_INLINE yvec gf128_double(yvec x, yvec mask) {
-    const yvec shifted = _mm256_add_epi64(x, x);
+
+// A value the compiler must take as it is: it neither folds a constant
+// through it nor regroups the XORs around it.  Without it gcc turns the
+// blend from zero into a compare and an AND (three deep instead of two) and
+// reorders the XOR trees below so that the correction is no longer last.
+// Emits nothing.
+QUORIX_VAES256_INLINE yvec pinned(yvec x) {
+    asm("" : "+x"(x));
+    return x;
+}
+
+QUORIX_VAES256_INLINE yvec doubling_shift(yvec x) { return _mm256_add_epi64(x, x); }
+QUORIX_VAES256_INLINE yvec doubling_correction(yvec x, yvec mask) {
     const yvec top_bits = _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 3, 3));
-    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(shifted),
-                                                _mm256_castsi256_ps(xorv(shifted, mask)),
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(pinned(zerov())),
+                                                _mm256_castsi256_ps(mask),
                                                 _mm256_castsi256_ps(top_bits)));
+}
+// The whole doubling, which the unit test probe checks against the portable
+// one; the mixing adds its two terms apart.
+QUORIX_VAES256_INLINE yvec gf128_double(yvec x, yvec mask) {
+    return xorv(doubling_shift(x), doubling_correction(x, mask));
 }
 
 // ------------------------------------------------------------- Mixing
-// Four registers lane by lane: two columns or two diagonals at a time.
+// Four registers lane by lane: two columns or two diagonals at a time, by
+// the formula of common/circulant_mix.hpp with each doubling d_j = 2t_j
+// split into its shift s_j and correction c_j:
+//   new a0 = a1 ^ ((t2 ^ s0) ^ c0)       new a1 = ((a0 ^ t2) ^ s1) ^ c1
+//   new a2 = ((a3 ^ t0) ^ s2) ^ c2       new a3 = new a2 ^ (t2 ^ d0 ^ d1)
+// Everything but the corrections is ready two instructions after the t_j.
+// Counted from the inputs, new a1 and a2 are four instructions deep, new a0
+// five and new a3 six, one less each than with whole doublings, for one
+// instruction more (24).  The rounds are one chain, so the depth counts;
+// how much of it the processor hides depends on the order of the
+// instructions, hence the scheduling flags of CMakeLists.txt.
 QUORIX_VAES256_INLINE void mix4(yvec &a0, yvec &a1, yvec &a2, yvec &a3, yvec mask) {
-    mix_circulant(a0, a1, a2, a3, [mask](yvec x) { return gf128_double(x, mask); });
+    const yvec t0 = xorv(a0, a1), t1 = xorv(a1, a2), t2 = xorv(a2, a3);
+    const yvec c1 = doubling_correction(t1, mask);
+    const yvec t2d0 = xorv(pinned(xorv(t2, doubling_shift(t0))), doubling_correction(t0, mask));
+    const yvec d1 = xorv(pinned(doubling_shift(t1)), c1);
+    const yvec n0 = xorv(a1, t2d0);
+    const yvec n1 = xorv(pinned(xorv(pinned(xorv(a0, t2)), doubling_shift(t1))), c1);
+    const yvec n2 =
+        xorv(pinned(xorv(pinned(xorv(a3, t0)), doubling_shift(t2))), doubling_correction(t2, mask));
+    a3 = xorv(n2, pinned(xorv(t2d0, d1)));
+    a0 = n0;
+    a1 = n1;
+    a2 = n2;
 }
 
 // ------------------------------------------------------------- Layouts
