@@ -4,7 +4,8 @@
 #
 # On a Debian machine it checks the packages below.  Run as root, it installs
 # the missing ones; otherwise it prints the one apt-get line that would and
-# stops.  Then it runs, in turn: the release build with every test (the
+# stops.  It fetches a qemu-x86_64 newer than Debian 12's for the emulated
+# check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs, in turn: the release build with every test (the
 # minutes-long KAT suites included), the clang build, the unoptimised build,
 # the AddressSanitizer/UndefinedBehaviorSanitizer build, the ThreadSanitizer
 # build, the aarch64 cross build under qemu-aarch64, the big-endian s390x
