@@ -5,12 +5,13 @@
 # On a Debian machine it checks the packages below.  Run as root, it installs
 # the missing ones; otherwise it prints the one apt-get line that would and
 # stops.  It fetches a qemu-x86_64 newer than Debian 12's for the emulated
-# check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs, in turn: the release build with every test (the
-# minutes-long KAT suites included), the clang build, the unoptimised build,
-# the AddressSanitizer/UndefinedBehaviorSanitizer build, the ThreadSanitizer
-# build, the aarch64 cross build under qemu-aarch64, the big-endian s390x
-# cross build under qemu-s390x (quick selections only: emulation is slow),
-# and the fuzz targets for a bounded number of runs.
+# check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs, in turn:
+# the release build with every test (the minutes-long KAT suites included),
+# the clang build, the unoptimised build, the AddressSanitizer/
+# UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the aarch64
+# cross build under qemu-aarch64, the big-endian s390x cross build under
+# qemu-s390x (quick selections only: emulation is slow), and the fuzz
+# targets for a bounded number of runs.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
