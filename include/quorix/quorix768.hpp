@@ -258,15 +258,12 @@ public:
         }
         if (cs.size() != data.size())
             throw std::invalid_argument("quorix768: update_many needs one chunk per state");
-        std::vector<quorix768_state *> sorted(cs);
-        std::sort(sorted.begin(), sorted.end());
-        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-            throw std::invalid_argument("quorix768: update_many lists a state twice");
         if (quorix768_update_many(cs.size(), cs.data(), data.data(), bytes) == 0) return;
-        for (const quorix768_state *c : cs)
-            if (quorix768_bit_length(c) % 8 != 0)
-                throw std::logic_error("quorix768: update after a partial byte");
-        throw std::length_error("quorix768: message longer than 2^64 - 1 bits");
+        // Refused, and nothing changed: tell the caller which rule it broke.
+        std::sort(cs.begin(), cs.end());
+        if (std::adjacent_find(cs.begin(), cs.end()) != cs.end())
+            throw std::invalid_argument("quorix768: update_many lists a state twice");
+        throw_refused(std::any_of(cs.begin(), cs.end(), after_partial_byte));
     }
 
     // How many messages the default implementation runs side by side in
@@ -277,12 +274,18 @@ public:
     static const char *implementation() noexcept { return quorix768_implementation(); }
 
 private:
-    void check(int status) const {
-        if (status == 0) return;
-        // The C API has one failure status; the length so far tells a
-        // message that already ended inside a byte from one grown too long.
-        if (bit_length() % 8 != 0) throw std::logic_error("quorix768: update after a partial byte");
+    // The C API has one failure status for a refused update; the length so
+    // far tells a message that already ended inside a byte from one grown
+    // too long.
+    static bool after_partial_byte(const quorix768_state *s) noexcept {
+        return quorix768_bit_length(s) % 8 != 0;
+    }
+    [[noreturn]] static void throw_refused(bool partial_byte) {
+        if (partial_byte) throw std::logic_error("quorix768: update after a partial byte");
         throw std::length_error("quorix768: message longer than 2^64 - 1 bits");
+    }
+    void check(int status) const {
+        if (status != 0) throw_refused(after_partial_byte(&state_));
     }
 
     quorix768_state state_;
