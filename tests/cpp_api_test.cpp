@@ -93,10 +93,13 @@ TEST(CppInterface, MisuseThrowsTheDocumentedExceptions) {
     EXPECT_THROW(bits.update_bits(partial, 9), std::out_of_range);
     EXPECT_THROW(Quorix768("nonsense"), std::invalid_argument);
 
-    // Too long (no test can feed 2^64 bits: the size alone is refused).
+    // Too long (no test can feed 2^64 bits: the size alone is refused).  A
+    // 32-bit size_t cannot count that many bytes.
     Quorix768 h;
-    EXPECT_THROW(h.update("x", SIZE_MAX), std::length_error);
-    EXPECT_THROW(Quorix768::hash("x", SIZE_MAX), std::length_error);
+    if constexpr (sizeof(std::size_t) >= 8) {
+        EXPECT_THROW(h.update("x", SIZE_MAX), std::length_error);
+        EXPECT_THROW(Quorix768::hash("x", SIZE_MAX), std::length_error);
+    }
     EXPECT_THROW(h.update(nullptr, 1), std::invalid_argument);
     EXPECT_THROW(Quorix768::hash(nullptr, 1), std::invalid_argument);
     EXPECT_NO_THROW(h.update(nullptr, 0));
