@@ -257,8 +257,9 @@ TEST(Dispatch, NamesAndSupport) {
     const std::vector<const char *> built = built_names();
     for (const char *name : kEveryName)
         if (std::none_of(built.begin(), built.end(),
-                         [&](const char *b) { return std::strcmp(b, name) == 0; }))
+                         [&](const char *b) { return std::strcmp(b, name) == 0; })) {
             EXPECT_FALSE(quorix768_supported(name)) << name;
+        }
     EXPECT_FALSE(quorix768_supported("Ref"));
     EXPECT_FALSE(quorix768_supported(""));
     EXPECT_FALSE(quorix768_supported(nullptr));
