@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/ct_checks.hpp"
 #include "common/folded_round_keys.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/quorix_scalar.hpp"
@@ -49,6 +50,16 @@ QUORIX_VAES_INLINE void storeu(void *p, zvec v) { _mm512_storeu_si512(p, v); }
 QUORIX_VAES_INLINE zvec xorv(zvec a, zvec b) { return _mm512_xor_si512(a, b); }
 // Three-input logic in one instruction.  The first operand is the one that
 // should arrive last: on some processors it has the shortest latency.
+// MemorySanitizer does not model the three-input logic and reports its
+// operands instead of carrying their taint, so its build spells the same
+// data flow with two instructions.
+#if defined(QUORIX_MEMORY_SANITIZER)
+QUORIX_VAES_INLINE zvec xor3(zvec last, zvec b, zvec c) { return xorv(xorv(last, b), c); }
+// (last AND m) XOR c.
+QUORIX_VAES_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
+    return xorv(_mm512_and_si512(last, m), c);
+}
+#else
 QUORIX_VAES_INLINE zvec xor3(zvec last, zvec b, zvec c) {
     return _mm512_ternarylogic_epi64(last, b, c, 0x96);
 }
@@ -56,6 +67,7 @@ QUORIX_VAES_INLINE zvec xor3(zvec last, zvec b, zvec c) {
 QUORIX_VAES_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
     return _mm512_ternarylogic_epi64(last, m, c, 0x6A);
 }
+#endif
 
 // One full AES encryption round on each of the four cells (ShiftRows,
 // SubBytes, MixColumns, then XOR with the key lane of the same position):

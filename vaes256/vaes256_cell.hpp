@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "common/ct_checks.hpp"
 #include "common/folded_round_keys.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
@@ -66,9 +67,12 @@ QUORIX_VAES256_INLINE yvec doubling_mask(uint64_t reduction) {
 // through it nor regroups the XORs around it.  Without it gcc turns the
 // blend from zero into a compare and an AND (three deep instead of two) and
 // reorders the XOR trees below so that the correction is no longer last.
-// Emits nothing.
+// Emits nothing.  MemorySanitizer checks every operand of inline assembly
+// instead of carrying its taint through, so its build goes without the pin.
 QUORIX_VAES256_INLINE yvec pinned(yvec x) {
+#if !defined(QUORIX_MEMORY_SANITIZER)
     asm("" : "+x"(x));
+#endif
     return x;
 }
 
