@@ -245,5 +245,8 @@ int main(int argc, char **argv) {
     verify();
 #endif
     printf("%016llx\n", checksum);
+    /* Before MemorySanitizer's exit after recovered reports, which skips
+     * the flush at exit. */
+    fflush(stdout);
     return status;
 }

@@ -33,6 +33,8 @@ msan)
     rc=$?
     reports=$(grep -c 'WARNING: MemorySanitizer' "$tmp/log")
     grep -E '^ +#0 ' "$tmp/log" >"$tmp/first"
+    # The sanitizer's status at exit after reports it recovered from.
+    [ $rc -eq 66 ] && [ "$reports" -gt 0 ] && rc=0
     ;;
 *)
     echo "usage: trace_check.sh <memcheck|msan> <probe> <implementation> <expect> <checksum> [<leak source>]"
