@@ -256,17 +256,28 @@ public:
     }
 
     void check_full(Record &r) {
+        // A KAT_2_12 message given under another length than its own: the
+        // length is what is wrong, and the digest is checked at the message's
+        // own length.
+        uint64_t own;
+        if (r.msg.size() <= bytes_of(kShortMaxBits) &&
+            (r.bits > kShortMaxBits || r.msg != g_short.of(r.bits)) &&
+            g_short.length_of(r.msg, own) && own != r.bits) {
+            wrong(r, r.line, "Msg_Len", std::to_string(own));
+            uint8_t digest[kDigestBytes];
+            if (!hash(r.msg.data(), own, digest)) {
+                failed("cannot hash the record of line " + std::to_string(r.line));
+                return;
+            }
+            check_digest(r, digest);
+            return;
+        }
         if (r.msg.size() != bytes_of(r.bits)) {
-            // Which length this message has among KAT_2_12's, if any.
-            uint64_t bits;
-            if (r.msg.size() <= bytes_of(kShortMaxBits) && g_short.length_of(r.msg, bits))
-                wrong(r, r.line, "Msg_Len", std::to_string(bits));
-            else
-                note(r, r.line,
-                     "Msg_Len does not fit Msg, whose " + std::to_string(r.msg.size()) +
-                         " bytes hold a message of " +
-                         std::to_string(r.msg.empty() ? 0 : 8 * r.msg.size() - 7) + " to " +
-                         std::to_string(8 * r.msg.size()) + " bits");
+            note(r, r.line,
+                 "Msg_Len does not fit Msg, whose " + std::to_string(r.msg.size()) +
+                     " bytes hold a message of " +
+                     std::to_string(r.msg.empty() ? 0 : 8 * r.msg.size() - 7) + " to " +
+                     std::to_string(8 * r.msg.size()) + " bits");
             return;
         }
         std::vector<uint8_t> masked = r.msg;
@@ -289,12 +300,6 @@ public:
         else if (loop)
             expected = loop_message();
         if (expected.empty() || expected == masked) {
-            check_digest(r, given);
-            return;
-        }
-        uint64_t other;
-        if (r.bits <= kShortMaxBits && g_short.length_of(masked, other) && other != r.bits) {
-            wrong(r, r.line, "Msg_Len", std::to_string(other));
             check_digest(r, given);
             return;
         }
@@ -432,8 +437,8 @@ public:
             std::printf("%s: no KAT records\n", file_.c_str());
             return false;
         }
-        std::printf("%s: %zu records, %zu wrong, %zu malformed\n", file_.c_str(), records_, wrong_,
-                    malformed_);
+        std::printf("%s: %zu record%s, %zu wrong, %zu malformed\n", file_.c_str(), records_,
+                    records_ == 1 ? "" : "s", wrong_, malformed_);
         return wrong_ == 0 && malformed_ == 0 && !trouble_;
     }
 

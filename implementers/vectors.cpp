@@ -2,6 +2,7 @@
 // cases) to standard output, or to FILE, replacing it only once it is whole.
 // The file in the repository is this program's output; the tests regenerate
 // it and compare.  Exit status 0 when the vectors were written, 1 otherwise.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,8 +182,20 @@ int fail(const std::string &message) {
 }
 
 // Writes `text` to a temporary file beside `path` and renames it over
-// `path` once it is complete.
+// `path` once it is complete.  What exists and is no regular file (a device,
+// a FIFO) is written into as it is, never replaced.
 int write_file(const std::string &path, const std::string &text) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) return fail(path + ": " + std::strerror(errno));
+        const bool written =
+            std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+        const int e = errno;
+        if (std::fclose(f) != 0 || !written)
+            return fail(path + ": " + std::strerror(written ? errno : e));
+        return 0;
+    }
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
