@@ -216,22 +216,23 @@ katcheck)
 loop)
     katcheck=$1 folder=$2 file=$3
     rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
-    "$katcheck" "$file" >out 2>err || fail "the package's KAT_Loop file: $(cat out)"
-    [[ ! -s err ]] || fail "progress without a terminal: $(cat err)"
-    # On a terminal the chain shows its progress, and the line is cleared
-    # before the summary.
+    # The package's own record passes; on a terminal the chain shows its
+    # progress, and the line is cleared before the summary.
     if command -v script >/dev/null; then
         script -qec "$(printf '%q %q' "$katcheck" "$file")" /dev/null </dev/null >screen.txt ||
-            fail "on a terminal: $(cat screen.txt)"
+            fail "the package's KAT_Loop file: $(cat screen.txt)"
         grep -q "$file:1:  50%" <(tr '\r' '\n' <screen.txt) || fail "no progress on a terminal: $(cat -v screen.txt)"
         [[ $(tr '\r' '\n' <screen.txt | grep -v '^$' | tail -1 | tr -d '\033') == "[K$file: 1 record, 0 wrong, 0 malformed" ]] ||
             fail "the progress line was not cleared: $(cat -v screen.txt)"
+    else
+        "$katcheck" "$file" >out || fail "the package's KAT_Loop file: $(cat out)"
     fi
     original=$(record "$file" 0)
     for f in "Msg|2|1000" "Dst|4|30"; do
         IFS='|' read -r field n c <<<"$f"
         printf '%s\n\n' "$(flip "$original" "$n" "$c")" >fixture.txt
-        "$katcheck" fixture.txt >out && fail "loop, $field: status 0"
+        "$katcheck" fixture.txt >out 2>err && fail "loop, $field: status 0"
+        [[ ! -s err ]] || fail "loop, $field: progress without a terminal: $(cat err)"
         expected="fixture.txt:$n: Msg_Len = 8192: $field is wrong, should be $(value_of "$original" "$n")"
         [[ $(grep -c ': Msg_Len = ' out) == 1 ]] || fail "loop, $field: not one finding: $(cat out)"
         grep -qxF "$expected" out || fail "loop, $field: $(cat out)"
