@@ -1,6 +1,8 @@
 // The trace computes the hash through the split step functions; its final
 // state and digest must be those of every implementation, on lengths that
 // take each path of the last block's assembly.
+#include "implementers/trace.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "common/implementations.hpp"
-#include "implementers/trace.hpp"
+#include "quorix/split_steps.h"
 #include "tools/test_pattern.hpp"
 
 namespace {
@@ -46,10 +48,7 @@ TEST(Trace, FinalStateAndDigestAgreeWithEveryImplementation) {
         // state in the work area.
         std::vector<uint8_t> prepared(m.size() + QUORIX_768_SLACK_BYTES, 0);
         std::memcpy(prepared.data(), m.data(), m.size());
-        const uint64_t p = bits / 8;
-        const unsigned r = bits % 8;
-        prepared[p] = r == 0 ? 0x80
-                             : static_cast<uint8_t>((prepared[p] & (0xFF << (8 - r))) | (1 << (7 - r)));
+        pad_message2(prepared.data(), bits);
         for (const quorix::Implementation *impl : quorix::implementations()) {
             if (!quorix::runs_here(*impl)) continue;
             SCOPED_TRACE(impl->name);
