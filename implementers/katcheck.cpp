@@ -40,13 +40,18 @@ using namespace quorix::implementers;
 constexpr char kName[] = "quorix768_katcheck";
 
 constexpr quorix::tools::ProgramHelp kHelp{
-    kName, "FILE...",
+    kName, "[--any-message] FILE...",
     "Checks KAT files of Quorix_768 (KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop, whole\n"
     "or any subset of their records, in any order) by recomputing every record.\n"
     "Messages drawn from the KAT generator's SM3 Hash_DRBG are drawn again from\n"
     "their seeds, so a wrong message or excerpt is told apart from a wrong\n"
     "digest; the all-zero and all-one records are rebuilt from the fill their\n"
-    "excerpt shows; the KAT_Loop record's chain is run again.\n"
+    "excerpt shows; the KAT_Loop record's chain is run again.  FILE - is\n"
+    "standard input.\n"
+    "\n"
+    "  --any-message  every Msg record is the plain hash of the message it gives,\n"
+    "                 not compared with the KAT generator's message of its length\n"
+    "                 and not KAT_Loop's chain (for records of one's own)\n"
     "\n"
     "Each bad record is reported on standard output as\n"
     "  FILE:LINE: Msg_Len = N: FIELD is wrong, should be VALUE\n"
@@ -146,6 +151,10 @@ private:
     std::map<std::string, uint64_t> by_content_;
 };
 ShortMessages g_short;
+
+// --any-message: Msg records are plain hashes of the messages they give,
+// never compared with the generator's messages nor taken as KAT_Loop's chain.
+bool g_any_message = false;
 
 std::vector<uint8_t> loop_message() {
     SM3_DRNG_State state;
@@ -260,7 +269,7 @@ public:
         // length is what is wrong, and the digest is checked at the message's
         // own length.
         uint64_t own;
-        if (r.msg.size() <= bytes_of(kShortMaxBits) &&
+        if (!g_any_message && r.msg.size() <= bytes_of(kShortMaxBits) &&
             (r.bits > kShortMaxBits || r.msg != g_short.of(r.bits)) &&
             g_short.length_of(r.msg, own) && own != r.bits) {
             wrong(r, r.line, "Msg_Len", std::to_string(own));
@@ -288,14 +297,16 @@ public:
 
         const std::string where = file_ + ":" + std::to_string(r.line);
         uint8_t given[kDigestBytes];
-        const bool loop = r.bits == kLoopBits;
+        const bool loop = !g_any_message && r.bits == kLoopBits;
         if (!(loop ? loop_digest(masked, given, where) : hash(masked.data(), r.bits, given))) {
             failed("cannot hash the record of line " + std::to_string(r.line));
             return;
         }
         // The generator's message for this length, where there is one.
         std::vector<uint8_t> expected;
-        if (r.bits <= kShortMaxBits)
+        if (g_any_message) {
+            // Hashed as given: nothing to compare the message with.
+        } else if (r.bits <= kShortMaxBits)
             expected = g_short.of(r.bits);
         else if (loop)
             expected = loop_message();
@@ -385,7 +396,8 @@ public:
 
     // Reads and checks the whole file; false when it cannot be read.
     bool run() {
-        std::FILE *f = std::fopen(file_.c_str(), "rb");
+        const bool is_stdin = std::strcmp(file_.c_str(), "-") == 0;
+        std::FILE *f = is_stdin ? stdin : std::fopen(file_.c_str(), "rb");
         if (f == nullptr) {
             failed(std::strerror(errno));
             return false;
@@ -403,7 +415,7 @@ public:
         }
         const bool read_error = std::ferror(f) != 0;
         const int e = errno;
-        std::fclose(f);
+        if (!is_stdin) std::fclose(f);
         if (read_error) {
             failed(std::strerror(e));
             return false;
@@ -542,12 +554,25 @@ private:
 int main(int argc, char **argv) {
     if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
         return *status;
-    if (argc < 2) {
+    int first = 1;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        if (std::strcmp(argv[first], "--") == 0) {
+            ++first;
+            break;
+        }
+        if (std::strcmp(argv[first], "--any-message") != 0) {
+            std::fprintf(stderr, "%s: unknown option %s (try '%s --help')\n", kName, argv[first],
+                         kName);
+            return 1;
+        }
+        g_any_message = true;
+    }
+    if (first == argc) {
         std::fprintf(stderr, "%s: no KAT file named (try '%s --help')\n", kName, kName);
         return 1;
     }
     bool all_right = true;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         Checker checker(argv[i]);
         all_right = checker.run() && all_right;
     }

@@ -211,6 +211,20 @@ katcheck)
     [[ $(cat err) == "quorix768_katcheck: no-such-file: No such file or directory" ]] || fail "missing file: $(cat err)"
     grep -qx "empty.txt: no KAT records" out || fail "empty file: $(cat out)"
     grep -qx "$k12: 4097 records, 0 wrong, 0 malformed" out || fail "the file after a missing one: $(cat out)"
+
+    # A record of one's own: its Msg is not KAT_2_12's, unless --any-message
+    # says that Msg records are plain hashes; - is standard input.
+    printf 'Msg_Len = 24\nMsg = 616263\nDst_Len = 768\nDst = %s\n\n' \
+        5FFB9474967637AF4C2256072AC0C8EE913DC1BA955434C869C165A32A96F65BE0BC46AB03809771604B778B4B49D947E65975A4576FC8822C03E85D8BF0CAAC756DBEA73E7B05957762D1933D8A06ACD1634F76964D30E9E25D84897E5892A2 >abc.txt
+    "$katcheck" abc.txt >out && fail "abc taken for KAT_2_12's message"
+    grep -qx "abc.txt:2: Msg_Len = 24: Msg is wrong, should be 8D9217" out || fail "abc: $(cat out)"
+    "$katcheck" --any-message - <abc.txt >out || fail "abc with --any-message: $(cat out)"
+    [[ $(cat out) == "-: 1 record, 0 wrong, 0 malformed" ]] || fail "abc from standard input: $(cat out)"
+    sed -i 's/^Dst = 5/Dst = 6/' abc.txt
+    "$katcheck" --any-message abc.txt >out && fail "a wrong digest passed with --any-message"
+    grep -qx "abc.txt:4: Msg_Len = 24: Dst is wrong, should be 5FFB9474.*" out || fail "abc, wrong digest: $(cat out)"
+    "$katcheck" --no-such-option abc.txt 2>err && fail "an unknown option gave status 0"
+    grep -q "^quorix768_katcheck: unknown option --no-such-option" err || fail "unknown option: $(cat err)"
     ;;
 
 loop)
