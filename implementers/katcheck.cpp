@@ -433,11 +433,9 @@ public:
             std::string what;
             if (parse(lines, i, r, what)) {
                 ++records_;
-                const bool was_bad = bad_;
                 bad_ = false;
                 r.full ? check_full(r) : check_partial(r);
-                wrong_ += bad_;
-                bad_ = was_bad || bad_;
+                if (bad_) ++wrong_;
             } else {
                 malformed(i + 1, what);
                 // Go on at the next record's first line.
@@ -546,7 +544,8 @@ private:
 
     std::string file_;
     std::size_t records_ = 0, wrong_ = 0, malformed_ = 0;
-    bool bad_ = false, trouble_ = false;
+    bool bad_ = false;      // the record being checked has a finding
+    bool trouble_ = false;  // something could not be read or hashed
 };
 
 }  // namespace

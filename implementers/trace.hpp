@@ -29,7 +29,8 @@ struct TraceResult {
 
 // Writes the trace of the `bits`-bit message (ceil(bits / 8) bytes; bits of
 // the last byte beyond the message are ignored) to `out`.  Returns false when
-// the text could not be written.
+// the text could not be written.  Not reentrant: the trace keeps its context
+// in one static value while it runs.
 bool write_trace(std::FILE *out, const unsigned char *message, uint64_t bits, TraceDetail detail,
                  TraceResult &result);
 
