@@ -12,7 +12,7 @@
 #       the package's own KAT_2_12 and KAT_2_23 files pass, and a table of
 #       one-digit faults, one per kind of field and kind of record, is each
 #       reported with its field, its line and its right value
-#   programs.sh loop <katcheck> <folder> <KAT_Loop file>
+#   programs.sh loop <katcheck> <folder> <KAT_Loop file> <pinned sums>
 #       the KAT_Loop record: right, a wrong message, a wrong digest
 # Exit 0 on success, 1 on failure.
 set -uo pipefail
@@ -228,8 +228,11 @@ katcheck)
     ;;
 
 loop)
-    katcheck=$1 folder=$2 file=$3
+    katcheck=$1 folder=$2 file=$3 sums=$4
     rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
+    # The fixture is the KAT generator's own file.
+    [[ $(sha256sum <"$file" | cut -d' ' -f1) == $(grep ' KAT_Loop_Quorix_768.txt$' "$sums" | cut -d' ' -f1) ]] ||
+        fail "$file is not the KAT_Loop file whose sum is pinned"
     # The package's own record passes; on a terminal the chain shows its
     # progress, and the line is cleared before the summary.
     if command -v script >/dev/null; then
