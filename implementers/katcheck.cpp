@@ -20,12 +20,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "implementers/hex.hpp"
@@ -56,8 +60,10 @@ constexpr quorix::tools::ProgramHelp kHelp{
     "Each bad record is reported on standard output as\n"
     "  FILE:LINE: Msg_Len = N: FIELD is wrong, should be VALUE\n"
     "and a malformed one as FILE:LINE: malformed record: WHAT; the check goes\n"
-    "on with the next record.  A summary line follows for each file.  Long\n"
-    "records show their progress on standard error when it is a terminal.\n"
+    "on with the next record.  A summary line follows for each file.  Records\n"
+    "are checked on every processor at once, and the findings keep the files'\n"
+    "order.  Long records show their progress on standard error when it is a\n"
+    "terminal.\n"
     "Exit status: 0 when every record of every file is right, 1 otherwise.\n",
     1};
 
@@ -94,22 +100,68 @@ bool hash(const uint8_t *m, uint64_t bits, uint8_t digest[kDigestBytes]) {
     return quorix768_update_bits(&s, m, bits) == 0 && quorix768_final(&s, digest) == 0;
 }
 
-// ------------------------------------------------------------- Progress
-// One line on standard error, rewritten, while a long record is checked.
-struct Progress {
-    bool on = isatty(STDERR_FILENO) != 0;
-    bool shown = false;
+// ---------------------------------------------------------------- Output
+// Records are checked on several threads; everything written goes through
+// this lock.  While long records are checked, standard error (when it is a
+// terminal) shows one line with the share done of each, rewritten.
+std::mutex g_output;
+
+class Progress {
+public:
     void show(const std::string &where, uint64_t done, uint64_t total) {
-        if (!on) return;
-        std::fprintf(stderr, "\r%s: %3d%%", where.c_str(), static_cast<int>(100 * done / total));
-        std::fflush(stderr);
-        shown = true;
+        if (!on_) return;
+        const std::lock_guard lock(g_output);
+        const int share = static_cast<int>(100 * done / total);
+        const auto it = find(where);
+        if (it == shares_.end())
+            shares_.emplace_back(where, share);
+        else
+            it->second = share;
+        draw();
     }
-    void clear() {
-        if (!shown) return;
-        std::fputs("\r\033[K", stderr);
+    void done(const std::string &where) {
+        if (!on_) return;
+        const std::lock_guard lock(g_output);
+        if (const auto it = find(where); it != shares_.end()) {
+            shares_.erase(it);
+            draw();
+        }
+    }
+    // Around output to a terminal, with g_output held.
+    void hide() {
+        if (!on_) return;
+        if (shown_) std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
-        shown = false;
+        shown_ = false;
+    }
+    void draw() {
+        if (!on_) return;
+        hide();
+        if (shares_.empty()) return;
+        // The records in the order they began; a few, so that the line
+        // stays one line.
+        constexpr std::size_t kShown = 3;
+        std::string line = "\r";
+        for (std::size_t i = 0; i < shares_.size() && i < kShown; ++i) {
+            char pct[16];
+            std::snprintf(pct, sizeof pct, ": %3d%%  ", shares_[i].second);
+            line += shares_[i].first + pct;
+        }
+        if (shares_.size() > kShown)
+            line += "+" + std::to_string(shares_.size() - kShown) + " more";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+private:
+    bool on_ = isatty(STDERR_FILENO) != 0;
+    bool shown_ = false;
+    std::vector<std::pair<std::string, int>> shares_;  // record, share done in percent
+
+    std::vector<std::pair<std::string, int>>::iterator find(const std::string &where) {
+        return std::find_if(shares_.begin(), shares_.end(),
+                            [&](const auto &s) { return s.first == where; });
     }
 };
 Progress g_progress;
@@ -117,23 +169,10 @@ Progress g_progress;
 // ------------------------------------------------------------- Messages
 
 // KAT_2_12's messages: the message of i bits is the generator's request
-// i + 1, so all of them are drawn once, in order, the first time one is needed.
+// i + 1, so all of them are drawn once, in order.
 class ShortMessages {
 public:
-    const std::vector<uint8_t> &of(uint64_t bits) {
-        draw();
-        return messages_[bits];
-    }
-    // The length whose message is `m`, if there is one of m's byte count.
-    bool length_of(const std::vector<uint8_t> &m, uint64_t &bits) {
-        draw();
-        const auto it = by_content_.find(std::string(m.begin(), m.end()));
-        if (it == by_content_.end()) return false;
-        bits = it->second;
-        return true;
-    }
-
-private:
+    // Draws the messages; called before any thread reads them.
     void draw() {
         if (!messages_.empty()) return;
         SM3_DRNG_State state;
@@ -147,6 +186,16 @@ private:
             messages_.push_back(std::move(m));
         }
     }
+    const std::vector<uint8_t> &of(uint64_t bits) const { return messages_[bits]; }
+    // The length whose message is `m`, if there is one of m's byte count.
+    bool length_of(const std::vector<uint8_t> &m, uint64_t &bits) const {
+        const auto it = by_content_.find(std::string(m.begin(), m.end()));
+        if (it == by_content_.end()) return false;
+        bits = it->second;
+        return true;
+    }
+
+private:
     std::vector<std::vector<uint8_t>> messages_;
     std::map<std::string, uint64_t> by_content_;
 };
@@ -175,7 +224,7 @@ bool loop_digest(std::vector<uint8_t> m, uint8_t digest[kDigestBytes], const std
         if (!hash(m.data(), kLoopBits, digest)) return false;
         if (i % 50000 == 0) g_progress.show(where, i, kLoopIterations);
     }
-    g_progress.clear();
+    g_progress.done(where);
     return true;
 }
 
@@ -213,7 +262,7 @@ bool hash_long(const std::vector<uint8_t> *seed, uint8_t fill, uint64_t bits, Lo
         if (quorix768_update_bits(&s, chunk.data(), chunk_bits) != 0) return false;
         if (total > kChunk) g_progress.show(where, offset + n, total);
     }
-    g_progress.clear();
+    g_progress.done(where);
     return quorix768_final(&s, r.digest) == 0;
 }
 
@@ -233,27 +282,32 @@ struct Record {
     std::vector<uint8_t> dst;
 };
 
-class Checker {
+// The check of one record: its findings are kept as text, written out in
+// the records' order once every earlier record is done.
+class RecordCheck {
 public:
-    explicit Checker(std::string file) : file_(std::move(file)) {}
+    RecordCheck(const std::string &file, Record &r) : file_(file), r_(r) {}
 
+    void run() { r_.full ? check_full(r_) : check_partial(r_); }
+    bool bad() const { return bad_; }
+    bool trouble() const { return trouble_; }
+    const std::string &findings() const { return out_; }
+    const std::string &errors() const { return err_; }
+
+private:
     void wrong(const Record &r, std::size_t line, const std::string &field,
                const std::string &should) {
-        std::printf("%s:%zu: Msg_Len = %s: %s is wrong, should be %s\n", file_.c_str(), line,
-                    r.len_text.c_str(), field.c_str(), should.c_str());
+        out_ += file_ + ":" + std::to_string(line) + ": Msg_Len = " + r.len_text + ": " + field +
+                " is wrong, should be " + should + "\n";
         bad_ = true;
     }
     void note(const Record &r, std::size_t line, const std::string &text) {
-        std::printf("%s:%zu: Msg_Len = %s: %s\n", file_.c_str(), line, r.len_text.c_str(),
-                    text.c_str());
+        out_ +=
+            file_ + ":" + std::to_string(line) + ": Msg_Len = " + r.len_text + ": " + text + "\n";
         bad_ = true;
     }
-    void malformed(std::size_t line, const std::string &what) {
-        std::printf("%s:%zu: malformed record: %s\n", file_.c_str(), line, what.c_str());
-        ++malformed_;
-    }
     void failed(const std::string &what) {
-        std::fprintf(stderr, "%s: %s: %s\n", kName, file_.c_str(), what.c_str());
+        err_ += std::string(kName) + ": " + file_ + ": " + what + "\n";
         trouble_ = true;
     }
 
@@ -394,13 +448,40 @@ public:
         check_digest(r, res.digest);
     }
 
-    // Reads and checks the whole file; false when it cannot be read.
-    bool run() {
-        const bool is_stdin = std::strcmp(file_.c_str(), "-") == 0;
-        std::FILE *f = is_stdin ? stdin : std::fopen(file_.c_str(), "rb");
+    const std::string &file_;
+    Record &r_;
+    std::string out_, err_;
+    bool bad_ = false;      // the record has a finding
+    bool trouble_ = false;  // it could not be hashed
+};
+
+// What a file holds, in order: records to check and malformed records.
+struct Item {
+    bool malformed = false;
+    std::size_t line = 0;  // of a malformed record: where it went wrong
+    std::string what;      // of a malformed record
+    Record record;
+    bool bad = false, trouble = false;
+    std::string findings, errors;
+};
+
+struct KatFile {
+    std::string name;
+    bool unreadable = false;
+    std::vector<Item> items;
+};
+
+class Parser {
+public:
+    // Reads `name` (- for standard input) into its items.
+    static KatFile read(const std::string &name) {
+        KatFile file{name, false, {}};
+        const bool is_stdin = std::strcmp(name.c_str(), "-") == 0;
+        std::FILE *f = is_stdin ? stdin : std::fopen(name.c_str(), "rb");
         if (f == nullptr) {
-            failed(std::strerror(errno));
-            return false;
+            std::fprintf(stderr, "%s: %s: %s\n", kName, name.c_str(), std::strerror(errno));
+            file.unreadable = true;
+            return file;
         }
         std::vector<std::string> lines;
         std::string line;
@@ -417,8 +498,9 @@ public:
         const int e = errno;
         if (!is_stdin) std::fclose(f);
         if (read_error) {
-            failed(std::strerror(e));
-            return false;
+            std::fprintf(stderr, "%s: %s: %s\n", kName, name.c_str(), std::strerror(e));
+            file.unreadable = true;
+            return file;
         }
         if (!line.empty()) lines.push_back(std::move(line));
 
@@ -429,27 +511,17 @@ public:
                 continue;
             }
             const std::size_t start = i;
-            Record r;
-            std::string what;
-            if (parse(lines, i, r, what)) {
-                ++records_;
-                bad_ = false;
-                r.full ? check_full(r) : check_partial(r);
-                if (bad_) ++wrong_;
-            } else {
-                malformed(i + 1, what);
+            Item item;
+            if (!parse(lines, i, item.record, item.what)) {
+                item.malformed = true;
+                item.line = i + 1;
                 // Go on at the next record's first line.
                 i = std::max(i, start + 1);
                 while (i < lines.size() && lines[i].rfind("Msg_Len = ", 0) != 0) ++i;
             }
+            file.items.push_back(std::move(item));
         }
-        if (records_ == 0 && malformed_ == 0) {
-            std::printf("%s: no KAT records\n", file_.c_str());
-            return false;
-        }
-        std::printf("%s: %zu record%s, %zu wrong, %zu malformed\n", file_.c_str(), records_,
-                    records_ == 1 ? "" : "s", wrong_, malformed_);
-        return wrong_ == 0 && malformed_ == 0 && !trouble_;
+        return file;
     }
 
 private:
@@ -541,12 +613,87 @@ private:
         }
         return true;
     }
-
-    std::string file_;
-    std::size_t records_ = 0, wrong_ = 0, malformed_ = 0;
-    bool bad_ = false;      // the record being checked has a finding
-    bool trouble_ = false;  // something could not be read or hashed
 };
+
+// Checks every record of `files` on `threads` threads and writes the
+// findings in the files' and the records' order, each file followed by its
+// summary.  True when every record is right.
+bool check_files(std::vector<KatFile> &files, unsigned threads) {
+    std::vector<std::pair<KatFile *, Item *>> work;
+    bool full_records = false;
+    for (KatFile &f : files)
+        for (Item &item : f.items)
+            if (!item.malformed) {
+                work.emplace_back(&f, &item);
+                full_records = full_records || item.record.full;
+            }
+    if (full_records && !g_any_message) g_short.draw();
+
+    std::vector<char> done(work.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::condition_variable finished;
+    auto worker = [&] {
+        for (std::size_t k; (k = next++) < work.size();) {
+            auto &[file, item] = work[k];
+            RecordCheck check(file->name, item->record);
+            check.run();
+            const std::lock_guard lock(g_output);
+            item->bad = check.bad();
+            item->trouble = check.trouble();
+            item->findings = check.findings();
+            item->errors = check.errors();
+            done[k] = 1;
+            finished.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::max(1u, std::min<unsigned>(threads, work.size())); ++t)
+        pool.emplace_back(worker);
+
+    bool all_right = true;
+    std::size_t k = 0;
+    for (KatFile &f : files) {
+        if (f.unreadable) {
+            all_right = false;
+            continue;
+        }
+        std::size_t records = 0, wrong = 0, malformed = 0;
+        bool trouble = false;
+        for (Item &item : f.items) {
+            std::unique_lock lock(g_output);
+            g_progress.hide();
+            if (item.malformed) {
+                std::printf("%s:%zu: malformed record: %s\n", f.name.c_str(), item.line,
+                            item.what.c_str());
+                ++malformed;
+            } else {
+                finished.wait(lock, [&] { return done[k] != 0; });
+                ++k;
+                ++records;
+                if (item.bad) ++wrong;
+                trouble = trouble || item.trouble;
+                std::fputs(item.findings.c_str(), stdout);
+                std::fputs(item.errors.c_str(), stderr);
+            }
+            std::fflush(stdout);
+            g_progress.draw();
+        }
+        const std::lock_guard lock(g_output);
+        g_progress.hide();
+        if (records == 0 && malformed == 0) {
+            std::printf("%s: no KAT records\n", f.name.c_str());
+            all_right = false;
+        } else {
+            std::printf("%s: %zu record%s, %zu wrong, %zu malformed\n", f.name.c_str(), records,
+                        records == 1 ? "" : "s", wrong, malformed);
+            all_right = all_right && wrong == 0 && malformed == 0 && !trouble;
+        }
+        std::fflush(stdout);
+        g_progress.draw();
+    }
+    for (std::thread &t : pool) t.join();
+    return all_right;
+}
 
 }  // namespace
 
@@ -570,11 +717,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: no KAT file named (try '%s --help')\n", kName, kName);
         return 1;
     }
-    bool all_right = true;
-    for (int i = first; i < argc; ++i) {
-        Checker checker(argv[i]);
-        all_right = checker.run() && all_right;
-    }
+    std::vector<KatFile> files;
+    for (int i = first; i < argc; ++i) files.push_back(Parser::read(argv[i]));
+    const bool all_right = check_files(files, std::thread::hardware_concurrency());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", kName,
                      std::strerror(errno));
