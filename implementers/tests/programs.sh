@@ -3,9 +3,10 @@
 # own (removed and made anew):
 #   programs.sh intermediate <trace> <folder> <repository's intermediate folder>
 #       the five intermediate-value files regenerate byte for byte
-#   programs.sh vectors <vectors> <folder> <repository's JSON> <python> <check script> <module dir>
-#       the JSON regenerates byte for byte, FILE is replaced whole, and the
-#       check script passes on it and fails on a wrong digest
+#   programs.sh vectors <vectors> <folder> <repository's JSON> <python> <check script> <module dir> <dump lines>
+#       the JSON regenerates byte for byte, FILE is replaced whole, its
+#       digests agree with the digest dump's pinned lines, and the check
+#       script passes on it and fails on a wrong digest
 #   programs.sh cli <trace> <vectors> <katcheck> <folder> <version>
 #       --help, --version, the trace's inputs and every program's errors
 #   programs.sh katcheck <katcheck> <kat program> <folder>
@@ -51,7 +52,7 @@ intermediate)
     ;;
 
 vectors)
-    vectors=$1 folder=$2 json=$3 python=$4 script=$5 module=$6
+    vectors=$1 folder=$2 json=$3 python=$4 script=$5 module=$6 dump=$7
     rm -rf "$folder" && mkdir -p "$folder" || exit 1
     "$vectors" >"$folder/stdout.json" || fail "quorix768_vectors failed"
     cmp "$json" "$folder/stdout.json" || fail "the JSON differs from the regenerated one"
@@ -71,7 +72,23 @@ vectors)
 
     # The check script needs the Python module, which not every build has.
     [[ -n $python ]] || exit 0
-    "$python" -c "import json, sys; json.load(open(sys.argv[1]))" "$json" || fail "not JSON"
+    # JSON, with the schema's fields, and the lengths the dump also has
+    # hashed to the dump's pinned digests.
+    "$python" - "$json" "$dump" <<'PY' || fail "the JSON's cases"
+import json, sys
+v = json.load(open(sys.argv[1]))
+dump = {int(bits[len("bits="):]): digest for bits, digest in (l.split() for l in open(sys.argv[2]))}
+ids = [c["id"] for c in v["hash"] + v["hmac"]]
+assert len(ids) == len(set(ids)), "ids are not unique"
+for c in v["hash"]:
+    assert {"id", "comment", "flags", "bits", "digest"} <= c.keys() and ("msg_hex" in c) != ("msg_pattern" in c), c["id"]
+for c in v["hmac"]:
+    assert {"id", "comment", "flags", "key_hex", "msg_hex", "mac"} <= c.keys(), c["id"]
+shared = [c for c in v["hash"] if c["bits"] in dump]
+assert len(shared) > 50, len(shared)
+for c in shared:
+    assert c["digest"] == dump[c["bits"]], c["id"]
+PY
     PYTHONPATH=$module "$python" "$script" "$json" >"$folder/check.out" || fail "check script: $(cat "$folder/check.out")"
     grep -qx "quorix768_vectors.json: 128 of 128 cases pass" "$folder/check.out" || fail "check: $(cat "$folder/check.out")"
     # A wrong digest and a wrong MAC fail, named by their ids.
