@@ -91,7 +91,7 @@ std::vector<uint8_t> suite_seed(const char *name) {
 uint64_t bytes_of(uint64_t bits) { return bits / 8 + (bits % 8 != 0); }
 
 void mask_last(std::vector<uint8_t> &m, uint64_t bits) {
-    if (bits % 8 != 0) m.back() &= static_cast<uint8_t>(0xFF << (8 - bits % 8));
+    if (bits % 8 != 0 && !m.empty()) m.back() &= static_cast<uint8_t>(0xFF << (8 - bits % 8));
 }
 
 bool hash(const uint8_t *m, uint64_t bits, uint8_t digest[kDigestBytes]) {
