@@ -17,8 +17,6 @@
 //   - records without a seed: the all-zero or all-one message that the
 //     excerpt shows, and its digest.
 // Exit status 0 when every record of every file is right, 1 otherwise.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -33,6 +31,7 @@
 #include <vector>
 
 #include "implementers/hex.hpp"
+#include "implementers/platform.hpp"
 #include "quorix/quorix768.h"
 #include "test/kat_generator/drng.hpp"
 #include "tools/program_help.hpp"
@@ -155,7 +154,7 @@ public:
     }
 
 private:
-    bool on_ = isatty(STDERR_FILENO) != 0;
+    bool on_ = platform::stderr_is_terminal();
     bool shown_ = false;
     std::vector<std::pair<std::string, int>> shares_;  // record, share done in percent
 
@@ -700,6 +699,7 @@ bool check_files(std::vector<KatFile> &files, unsigned threads) {
 int main(int argc, char **argv) {
     if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
         return *status;
+    platform::binary_standard_streams();
     int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--") == 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "implementers/hex.hpp"
+#include "implementers/platform.hpp"
 #include "implementers/trace.hpp"
 #include "tools/program_help.hpp"
 
@@ -66,6 +67,7 @@ bool read_all(const char *path, std::vector<uint8_t> &out, std::string &error) {
 int main(int argc, char **argv) {
     if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
         return *status;
+    platform::binary_standard_streams();
     std::vector<std::string> args(argv + 1, argv + argc);
     TraceDetail detail = TraceDetail::steps;
     if (!args.empty() && args[0] == "--rounds") {

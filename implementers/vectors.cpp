@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "implementers/hex.hpp"
+#include "implementers/platform.hpp"
 #include "quorix/quorix768.h"
 #include "tools/program_help.hpp"
 #include "tools/test_pattern.hpp"
@@ -204,16 +205,17 @@ int write_file(const std::string &path, const std::string &text) {
     if (f == nullptr) {
         const int e = errno;
         close(fd);
-        unlink(temp.c_str());
+        std::remove(temp.c_str());
         return fail(path + ": " + std::strerror(e));
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                         std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+                         std::fflush(f) == 0 && quorix::implementers::platform::sync_file(f);
     const int e = errno;
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !closed ||
+        !quorix::implementers::platform::replace_file(temp.c_str(), path.c_str())) {
         const int err = !written ? e : errno;
-        unlink(temp.c_str());
+        std::remove(temp.c_str());
         return fail(path + ": " + std::strerror(err));
     }
     return 0;
@@ -224,6 +226,7 @@ int write_file(const std::string &path, const std::string &text) {
 int main(int argc, char **argv) {
     if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
         return *status;
+    quorix::implementers::platform::binary_standard_streams();
     if (argc > 2) return fail("too many arguments (try 'quorix768_vectors --help')");
     std::string text;
     if (!make_vectors(text)) return fail("hashing failed");
