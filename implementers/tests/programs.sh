@@ -7,8 +7,10 @@
 #       the JSON regenerates byte for byte, FILE is replaced whole, its
 #       digests agree with the digest dump's pinned lines, and the check
 #       script passes on it and fails on a wrong digest
-#   programs.sh cli <trace> <vectors> <katcheck> <folder> <version>
-#       --help, --version, the trace's inputs and every program's errors
+#   programs.sh cli <folder> <version> <program>...
+#       --help and --version of each program
+#   programs.sh trace <trace> <vectors> <folder>
+#       the trace's inputs, and the trace's and the vectors' errors
 #   programs.sh katcheck <katcheck> <kat program> <folder>
 #       the package's own KAT_2_12 and KAT_2_23 files pass, and a table of
 #       one-digit faults, one per kind of field and kind of record, is each
@@ -25,6 +27,13 @@ fail() {
 
 mode=$1
 shift
+
+# A scratch folder made anew; anything but a folder under that name is left
+# alone.
+scratch() {
+    [[ ! -e $1 || -d $1 ]] || fail "$1 exists and is not a folder"
+    rm -rf "$1" && mkdir -p "$1" || fail "cannot make $1"
+}
 
 # Record k (from 0) of a KAT file, with its empty line.
 record() { awk -v k="$2" 'BEGIN { RS = ""; ORS = "\n\n" } NR == k + 1 { print; exit }' "$1"; }
@@ -43,7 +52,7 @@ value_of() { sed -n "$2p" <<<"$1" | sed 's/^[A-Za-z_]* = //'; }
 case $mode in
 intermediate)
     trace=$1 folder=$2 repo=$3
-    rm -rf "$folder" && mkdir -p "$folder" || exit 1
+    scratch "$folder"
     bash "$repo/regenerate.sh" "$trace" "$folder" || fail "regenerate.sh failed"
     for f in "$repo"/*.txt; do
         cmp "$f" "$folder/$(basename "$f")" || fail "$(basename "$f") differs from the regenerated trace"
@@ -53,7 +62,7 @@ intermediate)
 
 vectors)
     vectors=$1 folder=$2 json=$3 python=$4 script=$5 module=$6 dump=$7
-    rm -rf "$folder" && mkdir -p "$folder" || exit 1
+    scratch "$folder"
     "$vectors" >"$folder/stdout.json" || fail "quorix768_vectors failed"
     cmp "$json" "$folder/stdout.json" || fail "the JSON differs from the regenerated one"
     echo old >"$folder/file.json"
@@ -99,9 +108,10 @@ PY
     ;;
 
 cli)
-    trace=$1 vectors=$2 katcheck=$3 folder=$4 version=$5
-    rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
-    for p in "$trace" "$vectors" "$katcheck"; do
+    folder=$1 version=$2
+    shift 2
+    scratch "$folder" && cd "$folder" || exit 1
+    for p in "$@"; do
         name=$(basename "$p")
         "$p" --help >help.out || fail "$name --help failed"
         grep -q "^Usage: $name" help.out || fail "$name --help: $(head -1 help.out)"
@@ -109,6 +119,11 @@ cli)
         [[ $("$p" --version) == "$name (quorix_768) $version" ]] || fail "$name --version"
         "$p" --help >/dev/full 2>err && fail "$name --help to a full device gave status 0"
     done
+    ;;
+
+trace)
+    trace=$1 vectors=$2 folder=$3
+    scratch "$folder" && cd "$folder" || exit 1
 
     # Inputs: HEX BITS, a file and standard input give the same trace.
     abc=$("$trace" 616263 24) || fail "trace 616263 24"
@@ -150,13 +165,11 @@ cli)
     grep -q "^quorix768_trace: cannot write to standard output" err || fail "trace, full device: $(cat err)"
     "$vectors" a b 2>err && fail "vectors with two files gave status 0"
     grep -q "^quorix768_vectors: too many arguments" err || fail "vectors: $(cat err)"
-    "$katcheck" 2>err && fail "katcheck without a file gave status 0"
-    grep -q "^quorix768_katcheck: no KAT file named" err || fail "katcheck: $(cat err)"
     ;;
 
 katcheck)
     katcheck=$1 kat=$2 folder=$3
-    rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
+    scratch "$folder" && cd "$folder" || exit 1
     QUORIX_KAT_TESTS=KAT_2_12,KAT_2_23 "$kat" || fail "the KAT generator failed"
     k12=output/KAT_2_12_Quorix_768.txt k23=output/KAT_2_23_Quorix_768.txt
     "$katcheck" "$k12" "$k23" >out || fail "the package's own files: $(cat out)"
@@ -240,13 +253,15 @@ katcheck)
     sed -i 's/^Dst = 5/Dst = 6/' abc.txt
     "$katcheck" --any-message abc.txt >out && fail "a wrong digest passed with --any-message"
     grep -qx "abc.txt:4: Msg_Len = 24: Dst is wrong, should be 5FFB9474.*" out || fail "abc, wrong digest: $(cat out)"
+    "$katcheck" 2>err && fail "katcheck without a file gave status 0"
+    grep -q "^quorix768_katcheck: no KAT file named" err || fail "katcheck: $(cat err)"
     "$katcheck" --no-such-option abc.txt 2>err && fail "an unknown option gave status 0"
     grep -q "^quorix768_katcheck: unknown option --no-such-option" err || fail "unknown option: $(cat err)"
     ;;
 
 loop)
     katcheck=$1 folder=$2 file=$3 sums=$4
-    rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 1
+    scratch "$folder" && cd "$folder" || exit 1
     # The fixture is the KAT generator's own file.
     [[ $(sha256sum <"$file" | cut -d' ' -f1) == $(grep ' KAT_Loop_Quorix_768.txt$' "$sums" | cut -d' ' -f1) ]] ||
         fail "$file is not the KAT_Loop file whose sum is pinned"
