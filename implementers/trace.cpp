@@ -15,9 +15,8 @@ struct Context {
     std::FILE *out = nullptr;
     TraceDetail detail = TraceDetail::steps;
     uint64_t bits = 0;
-    uint64_t blocks = 0;        // all blocks absorbed
-    uint64_t whole_blocks = 0;  // read as they are from the message
-    uint64_t block = 0;         // the next block to absorb
+    uint64_t blocks = 0;  // all blocks absorbed: floor(L / 64) + 1
+    uint64_t block = 0;   // the next block to absorb
 };
 Context g;
 
@@ -58,10 +57,14 @@ const char *phase_name(RoundKey k) {
 
 struct TracePolicy : StateInPlace {
     static void absorb(State &s, const uint8_t *block) {
-        const bool last = g.block >= g.whole_blocks;
-        std::fprintf(g.out, "\nblock %llu of %llu%s:\n", static_cast<unsigned long long>(g.block),
-                     static_cast<unsigned long long>(g.blocks),
-                     last ? " (last, as padded)" : " (message bytes)");
+        // Where the padding bit, message bit `bits`, falls.
+        const uint64_t first_bit = 512 * g.block;
+        const char *what = g.bits >= first_bit + 512 ? "message bits"
+                           : g.bits >= first_bit     ? "with the padding bit"
+                                                     : "after the padding bit: zeros";
+        std::fprintf(g.out, "\nblock %llu of %llu (%s):\n",
+                     static_cast<unsigned long long>(g.block),
+                     static_cast<unsigned long long>(g.blocks), what);
         for (int k = 0; k < 4; ++k) {
             std::fprintf(g.out, "  w%d ", k);
             put_bytes(block + 16 * k, 16);
@@ -125,12 +128,7 @@ bool write_trace(std::FILE *out, const unsigned char *message, uint64_t bits, Tr
                  TraceResult &result) {
     const uint64_t length = message_bytes(bits);
     const MessageCut cut = cut_message(bits);
-    g = Context{out,
-                detail,
-                bits,
-                cut.whole_blocks + (cut.tail_bytes == kBlockBytes ? 2 : 1),
-                cut.whole_blocks,
-                0};
+    g = Context{out, detail, bits, cut.whole_blocks + (cut.tail_bytes == kBlockBytes ? 2 : 1), 0};
 
     std::fprintf(out, "Quorix_768 trace, %s\n",
                  detail == TraceDetail::steps ? "every step" : "every round");
@@ -147,7 +145,7 @@ bool write_trace(std::FILE *out, const unsigned char *message, uint64_t bits, Tr
     }
     std::fprintf(out, "\nblocks: %llu, %llu of them with the padding bit or after it\n",
                  static_cast<unsigned long long>(g.blocks),
-                 static_cast<unsigned long long>(g.blocks - g.whole_blocks));
+                 static_cast<unsigned long long>(g.blocks - bits / 512));
     std::fputs("\ninitial value:\n", out);
     put_state(reinterpret_cast<const state_4x4 *>(Quorix_IV));
 
