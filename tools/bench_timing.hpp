@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tools/platform.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace quorix::tools::bench {
@@ -52,7 +53,7 @@ inline uint64_t cycle_counter() {
 }
 
 // Processor time used by the process, in nanoseconds.
-inline double now_ns() { return static_cast<double>(clock()) * 1000.0; }
+inline double now_ns() { return platform::process_time_ns(); }
 
 struct Measurement {
     uint64_t reps;  // calls in the measured run
@@ -84,9 +85,9 @@ Measurement measure(Batch &&batch, double target_ns) {
     const double t0 = now_ns();
     const uint64_t c0 = cycle_counter();
     batch(reps);
-    const clock_t t1 = clock();
+    const double t1 = now_ns();
     const uint64_t c1 = cycle_counter();
-    return {reps, static_cast<double>(t1) * 1000.0 - t0, c1 - c0};
+    return {reps, t1 - t0, c1 - c0};
 }
 
 }  // namespace quorix::tools::bench

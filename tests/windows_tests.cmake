@@ -1,0 +1,45 @@
+# The Windows build under wine, beyond the cross builds' checks above:
+# the wine prefix made once before any test binary is asked for its tests,
+# quorix768sum as a user meets it, the DLL's exports, and the library's
+# choice of implementation with features masked.
+set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
+add_custom_command(OUTPUT ${wine_prefix}/system.reg
+  COMMAND env WINEDEBUG=-all WINEPREFIX=${wine_prefix} WINEDLLOVERRIDES=mscoree,mshtml= wineboot -i
+  COMMAND env WINEPREFIX=${wine_prefix} wineserver -w
+  COMMENT "Making the wine prefix the tests run in")
+add_custom_target(wine_prefix DEPENDS ${wine_prefix}/system.reg)
+foreach(t hash_tests lib_tests cpp_api_tests tool_tests)
+  add_dependencies(${t} wine_prefix)
+endforeach()
+
+# A program of this build as a Linux command line sees it: the scripts run
+# "$program" with arguments.
+function(quorix_wine_wrapper target)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wine_run/${target}
+    CONTENT "#!/bin/sh\nexec ${emulator} '$<TARGET_FILE:${target}>' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+endfunction()
+quorix_wine_wrapper(quorix768sum)
+
+add_test(NAME quorix768sum_windows
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh sum ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768sum)
+add_test(NAME dll_exports_the_c_api
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh exports ${CMAKE_OBJDUMP}
+          $<TARGET_FILE:quorix768_shared> ${PROJECT_SOURCE_DIR}/lib/quorix768.map)
+set(programs $<TARGET_FILE:quorix768sum>)
+foreach(impl IN LISTS QUORIX_IMPLS)
+  foreach(tool dump bench kat)
+    if(TARGET ${tool}_${impl})
+      list(APPEND programs $<TARGET_FILE:${tool}_${impl}>)
+    endif()
+  endforeach()
+endforeach()
+add_test(NAME programs_run_alone
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh alone ${CMAKE_OBJDUMP} ${programs})
+target_sources(lib_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows_binary_stdio.c)
+if(aesni IN_LIST QUORIX_CORE_IMPLS)
+  add_test(NAME lib_dispatch_masked_cpu
+    COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe> aes,vaes aesni
+            ${portable_fallback})
+endif()
+set_tests_properties(quorix768sum_windows lib_dispatch_masked_cpu PROPERTIES TIMEOUT 300)
