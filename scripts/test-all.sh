@@ -10,8 +10,8 @@
 # the clang build, the unoptimised build, the AddressSanitizer/
 # UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the aarch64
 # cross build under qemu-aarch64, the big-endian s390x cross build under
-# qemu-s390x (quick selections only: emulation is slow), and the fuzz
-# targets for a bounded number of runs.
+# qemu-s390x (quick selections only: emulation is slow), the Windows build
+# (mingw-w64) under wine, and the fuzz targets for a bounded number of runs.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
@@ -25,6 +25,7 @@ packages=(
     valgrind                                 # constant-time and memory checks
     g++-aarch64-linux-gnu                    # the portable and armv8 builds for aarch64
     g++-s390x-linux-gnu                      # the portable build for a big-endian processor
+    g++-mingw-w64-x86-64-posix wine wine64   # the Windows build, its tests under wine
     libclang-rt-14-dev                       # libFuzzer and the sanitizers' runtime for clang
     python3-dev pybind11-dev python3-pytest  # the Python module and its tests
     python3-dask python3-distributed         # the Dask example's test
@@ -61,7 +62,7 @@ if [ "${1:-}" = "--quick" ]; then
     exit
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 s390x fuzz; do
+for workflow in release clang O0 sanitize tsan aarch64 s390x windows fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done
