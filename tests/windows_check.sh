@@ -4,6 +4,11 @@
 #       quorix768sum as a user meets it: bytes in and out unchanged (CR LF
 #       and ^Z are data, lines end in LF alone), the messages of the Linux
 #       build, check files, statuses and the order of -j
+#   windows_check.sh bench <bench runner>
+#       the benchmark's processor time runs at the clock's real rate: its
+#       nanoseconds per byte agree with its time-stamp-counter ticks per
+#       byte for a counter of 0.2 to 10 GHz (a clock read in the wrong unit
+#       is off by a factor of 1000)
 #   windows_check.sh exports <objdump> <dll> <version script>
 #       the DLL exports exactly the names the version script makes global
 #   windows_check.sh alone <objdump> <program.exe>...
@@ -62,6 +67,16 @@ sum)
             diff want_err err | sed 's/^/  stderr /' | cat -A | head -5
         fi
     done
+    ;;
+bench)
+    "$1" x 1 1 >"$tmp/rows" 2>"$tmp/err" || fail "exit status $?: $(head -c 200 "$tmp/err")"
+    # Sizes of 4096 bytes and more, where the ticks per byte have two digits.
+    awk -F, 'NR > 1 && $2 >= 4096 {
+        r = $5 / $6
+        if (r < 0.1 || r > 5) { print "size " $2 ": " $5 " ns and " $6 " ticks per byte"; bad = 1 }
+        n++
+    } END { if (n != 4) print n " rows of 4096 bytes or more"; exit bad || n != 4 }' "$tmp/rows" ||
+        fail "processor time and the counter disagree"
     ;;
 exports)
     objdump=$1 dll=$2 map=$3

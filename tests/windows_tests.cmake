@@ -20,9 +20,12 @@ function(quorix_wine_wrapper target)
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
 endfunction()
 quorix_wine_wrapper(quorix768sum)
+quorix_wine_wrapper(bench_auto)
 
 add_test(NAME quorix768sum_windows
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh sum ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768sum)
+add_test(NAME bench_auto_processor_time
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh bench ${CMAKE_CURRENT_BINARY_DIR}/wine_run/bench_auto)
 add_test(NAME dll_exports_the_c_api
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh exports ${CMAKE_OBJDUMP}
           $<TARGET_FILE:quorix768_shared> ${PROJECT_SOURCE_DIR}/lib/quorix768.map)
@@ -42,4 +45,5 @@ if(aesni IN_LIST QUORIX_CORE_IMPLS)
     COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe> aes,vaes aesni
             ${portable_fallback})
 endif()
-set_tests_properties(quorix768sum_windows lib_dispatch_masked_cpu PROPERTIES TIMEOUT 300)
+set_tests_properties(quorix768sum_windows bench_auto_processor_time lib_dispatch_masked_cpu
+  PROPERTIES TIMEOUT 300)

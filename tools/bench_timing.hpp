@@ -14,6 +14,7 @@
 #error "the benchmarks read the x86-64 time-stamp counter or the AArch64 virtual counter"
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,9 @@ namespace quorix::tools::bench {
 constexpr std::size_t kBufferBytes = 1u << 20;
 constexpr uint32_t kSizes[] = {32, 128, 512, 1024, 4096, 8192, 16384, 65536};
 constexpr uint64_t kMaxDoublingReps = 1u << 26;
+// A measured run lasts at least this many steps of the processor-time clock,
+// so that counting whole steps costs it at most 2 per cent.
+constexpr double kMinClockSteps = 50;
 
 // The 1 MiB message buffer filled with the test pattern (release it with
 // std::free), or null when it cannot be allocated.  A message of s bytes is
@@ -65,12 +69,16 @@ struct Measurement {
 // `reps` times when called with reps and does nothing else, so the timed
 // loop holds nothing but hash calls.  Three warm-up calls; then batches of
 // 1, 2, 4, ... calls until one takes a quarter of `target_ns` of processor
-// time (or the batch passes 2^26 calls); then a measured run of that many
+// time, and no less than kMinClockSteps steps of the clock unless the target
+// is 0 (or the batch passes 2^26 calls); then a measured run of that many
 // calls.  The counter is read right after the clock on both sides, with no
 // serialising instruction around it.
 template <class Batch>
 Measurement measure(Batch &&batch, double target_ns) {
-    const double threshold = 0.25 * target_ns;
+    const double threshold =
+        target_ns > 0
+            ? std::max(0.25 * target_ns, kMinClockSteps * platform::process_time_resolution_ns())
+            : 0.0;
     batch(uint64_t{3});
 
     uint64_t reps = 1;

@@ -1,7 +1,7 @@
 // What the programs of the implementation x tool matrix need from the
 // operating system beyond standard C++, for each system family in one place:
 // standard streams that carry bytes unchanged, and the processor time of the
-// process.
+// process with the size of its steps.
 #pragma once
 
 #if defined(_WIN32)
@@ -37,6 +37,23 @@ inline double process_time_ns() {
     return static_cast<double>(ticks(kernel) + ticks(user)) * 100.0;
 }
 
+// The kernel accounts processor time at its scheduler's tick (15.6 ms on
+// Windows, 10 ms under wine), whatever the unit it is given in: one step of
+// the clock, measured once by waiting for two (for a second at most; then
+// Windows' usual tick is assumed).
+inline double process_time_resolution_ns() {
+    static const double resolution = [] {
+        const ULONGLONG give_up = GetTickCount64() + 1000;
+        double steps[3] = {process_time_ns(), 0, 0};
+        for (int i = 1; i < 3; ++i) {
+            do steps[i] = process_time_ns();
+            while (steps[i] == steps[i - 1] && GetTickCount64() < give_up);
+        }
+        return steps[2] > steps[1] ? steps[2] - steps[1] : 15.625e6;
+    }();
+    return resolution;
+}
+
 #else
 
 inline void binary_standard_streams() {}  // POSIX streams carry bytes as they are
@@ -45,6 +62,8 @@ inline void binary_standard_streams() {}  // POSIX streams carry bytes as they a
 inline double process_time_ns() {
     return static_cast<double>(std::clock()) * (1e9 / CLOCKS_PER_SEC);
 }
+
+inline double process_time_resolution_ns() { return 1e9 / CLOCKS_PER_SEC; }
 
 #endif
 
