@@ -39,11 +39,20 @@ foreach(impl IN LISTS QUORIX_IMPLS)
 endforeach()
 add_test(NAME programs_run_alone
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh alone ${CMAKE_OBJDUMP} ${programs})
+# The probe on the static library, and the same C program on the DLL (found
+# through WINEPATH, as through PATH on Windows).
 target_sources(lib_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows_binary_stdio.c)
+add_executable(lib_probe_dll lib_probe.c windows_binary_stdio.c)
+set_target_properties(lib_probe_dll PROPERTIES LINKER_LANGUAGE C C_STANDARD 99 C_EXTENSIONS OFF)
+target_link_libraries(lib_probe_dll PRIVATE quorix768_shared)
 if(aesni IN_LIST QUORIX_CORE_IMPLS)
   add_test(NAME lib_dispatch_masked_cpu
     COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe> aes,vaes aesni
             ${portable_fallback})
+  add_test(NAME dll_dispatch_masked_cpu
+    COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe_dll> aes,vaes aesni
+            ${portable_fallback})
+  set_tests_properties(dll_dispatch_masked_cpu PROPERTIES
+    ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:quorix768_shared>")
 endif()
-set_tests_properties(quorix768sum_windows bench_auto_processor_time lib_dispatch_masked_cpu
-  PROPERTIES TIMEOUT 300)
+set_tests_properties(quorix768sum_windows bench_auto_processor_time PROPERTIES TIMEOUT 300)
