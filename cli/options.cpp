@@ -195,7 +195,7 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
     program = out.program();
     argv[0] = program.data();
     int c;
-    while ((c = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) !=
+    while ((c = platform::next_option(argc, argv, short_options.c_str(), long_options.data())) !=
            -1) {
         uint64_t value;
         switch (c) {

@@ -1,9 +1,11 @@
 // What quorix768sum needs from the operating system beyond standard C++:
-// opening an input, standard streams that carry bytes unchanged, and the
-// processors it may use.  One implementation per system family
-// (platform_posix.cpp, platform_windows.cpp); the rest of the program reads
-// and writes descriptors with read, write and close.
+// opening an input, standard streams that carry bytes unchanged, the
+// processors it may use, and options parsed with the C library's messages.  One implementation per
+// system family (platform_posix.cpp, platform_windows.cpp); the rest of the program reads and
+// writes descriptors with read, write and close.
 #pragma once
+
+struct option;
 
 namespace quorix::cli::platform {
 
@@ -22,5 +24,9 @@ void binary_standard_streams();
 
 // The processors this process may run on, at least 1.
 unsigned processor_count();
+
+// getopt_long, whose refusals read as GNU's ("invalid option -- 'x'",
+// "unrecognized option '--x'", ...) on every system, named by argv[0].
+int next_option(int argc, char **argv, const char *short_options, const option *long_options);
 
 }  // namespace quorix::cli::platform

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <getopt.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ unsigned processor_count() {
     }
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
+int next_option(int argc, char **argv, const char *short_options, const option *long_options) {
+    return getopt_long(argc, argv, short_options, long_options, nullptr);
 }
 
 }  // namespace quorix::cli::platform

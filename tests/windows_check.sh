@@ -3,7 +3,8 @@
 #   windows_check.sh sum <quorix768sum runner>
 #       quorix768sum as a user meets it: bytes in and out unchanged (CR LF
 #       and ^Z are data, lines end in LF alone), the messages of the Linux
-#       build, check files, statuses and the order of -j
+#       build (usage errors as GNU getopt words them), check files, statuses
+#       and the order of -j
 #   windows_check.sh bench <bench runner>
 #       the benchmark's processor time runs at the clock's real rate: its
 #       nanoseconds per byte agree with its time-stamp-counter ticks per
@@ -33,6 +34,7 @@ sum)
     E=0940355ee94120c571c3d7e790796cefabec20ced84a19ce323f91ec4e65774f4b3d1e3b3cc2c6a89f8b47d1846fe7a37fb7d5bdc623e03bbd95ba94aebc4524c69c3f4da0a0897e25760c95865849e620f1cc2c950da9fc043d76f4fd776bd5
     A=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d84897e5892a2
     # "a\r\nb\x1a\n", as the Linux build hashes it.
+    TRY="Try 'quorix768sum --help' for more information.\n"
     C=b7d033bcd017162484f6d68878f244256a2a7ad68f98059c89191897958daa0b7e9e3d62f4f6765041c12aec71c638c283168043b79718afe4731cdf28af32f6af341dcdc35b73f27604a6ab965e1675422cc75a9aa3c36f561f33bfe7be9ef7
     printf abc >abc
     : >empty
@@ -52,6 +54,11 @@ sum)
         "a check file that matches|0||-c good.sum|abc: OK\n|"
         "a check file that does not|1||-c bad.sum|abc: FAILED\nempty: OK\n|quorix768sum: WARNING: 1 computed checksum did NOT match\n"
         "a check file with CR LF lines|0||-c crlf.sum|abc: OK\n|"
+        "an unknown short option|1||-x||quorix768sum: invalid option -- 'x'\n$TRY"
+        "an unknown long option|1||--bogus=3||quorix768sum: unrecognized option '--bogus=3'\n$TRY"
+        "a missing argument|1||abc --jobs||quorix768sum: option '--jobs' requires an argument\n$TRY"
+        "an argument where none is taken|1||--ta=1 abc||quorix768sum: option '--tag' doesn't allow an argument\n$TRY"
+        "an ambiguous abbreviation|1||--bi=3||quorix768sum: option '--bi=3' is ambiguous; possibilities: '--binary' '--bits'\n$TRY"
     )
     printf '%s  abc\r\n' "$A" >crlf.sum
     for c in "${cases[@]}"; do
