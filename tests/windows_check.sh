@@ -51,6 +51,7 @@ sum)
         "tag form|0||--tag abc|QUORIX768 (abc) = $A\n|"
         "a directory|1||dir abc|$A  abc\n|quorix768sum: dir: Is a directory\n"
         "a missing file|1||nosuch||quorix768sum: nosuch: No such file or directory\n"
+        "a directory as the check file|1||-c dir||quorix768sum: dir: Is a directory\n"
         "a check file that matches|0||-c good.sum|abc: OK\n|"
         "a check file that does not|1||-c bad.sum|abc: FAILED\nempty: OK\n|quorix768sum: WARNING: 1 computed checksum did NOT match\n"
         "a check file with CR LF lines|0||-c crlf.sum|abc: OK\n|"
