@@ -1,7 +1,12 @@
 # The Windows build under wine, beyond the cross builds' checks above:
 # the wine prefix made once before any test binary is asked for its tests,
 # quorix768sum as a user meets it, the DLL's exports, and the library's
-# choice of implementation with features masked.
+# choice of implementation with features masked.  The unit tests above run
+# here too (GNU ld wraps malloc in PE programs as well; guard pages come from
+# tests/guard_page.hpp).  Linux-only: quorix768sum's unit tests and behaviour
+# table (they drive the program through a POSIX shell, FIFOs and /dev/full),
+# the KAT generator's own unit tests, and the checks that need qemu-user,
+# valgrind or an ELF object.
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 add_custom_command(OUTPUT ${wine_prefix}/system.reg
   COMMAND env WINEDEBUG=-all WINEPREFIX=${wine_prefix} WINEDLLOVERRIDES=mscoree,mshtml= wineboot -i
