@@ -3,8 +3,8 @@
 #   windows_check.sh sum <quorix768sum runner>
 #       quorix768sum as a user meets it: bytes in and out unchanged (CR LF
 #       and ^Z are data, lines end in LF alone), the messages of the Linux
-#       build (usage errors as GNU getopt words them), check files, statuses
-#       and the order of -j
+#       build (usage errors as GNU getopt words them, write errors), check
+#       files, statuses and the order of -j
 #   windows_check.sh bench <bench runner>
 #       the benchmark's processor time runs at the clock's real rate: its
 #       nanoseconds per byte agree with its time-stamp-counter ticks per
@@ -75,6 +75,13 @@ sum)
             diff want_err err | sed 's/^/  stderr /' | cat -A | head -5
         fi
     done
+    # A full device: the failure is said, in the Linux words.
+    if [ -w /dev/full ]; then
+        "$Q" abc >/dev/full 2>err
+        rc=$?
+        [ "$rc" = 1 ] && [ "$(cat err)" = "quorix768sum: write error: No space left on device" ] ||
+            fail "standard output on /dev/full: status $rc, $(head -c 200 err)"
+    fi
     ;;
 bench)
     "$1" x 1 1 >"$tmp/rows" 2>"$tmp/err" || fail "exit status $?: $(head -c 200 "$tmp/err")"
