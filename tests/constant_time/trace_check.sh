@@ -43,7 +43,7 @@ msan)
 esac
 
 if [ $rc -eq 77 ]; then
-    echo "SKIP: $(tail -1 "$tmp/log")"
+    echo "SKIP: $(grep -m1 '^ct_probe:' "$tmp/log")"
     exit 77
 fi
 [ $rc -eq 0 ] || { tail -40 "$tmp/log"; echo "FAIL: the probe exited with status $rc"; exit 1; }
