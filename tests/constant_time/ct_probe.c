@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "quorix/crypt_hash.h"
 #include "quorix/quorix768.h"
 
 #if defined(__has_feature)
@@ -76,8 +77,12 @@ static void one_shot(void) {
     static const uint64_t bits[] = {0, 5, 8, 511, 512, 1000, 4096, 8 * 1000 - 3};
     unsigned char digest[QUORIX768_DIGEST_BYTES];
     size_t k;
+    state_4x4 work;
     for (k = 0; k < COUNT(bits); ++k) {
         if (CryptHash(768, message, bits[k], digest) != 0) refused("CryptHash");
+        record(digest, sizeof digest);
+        /* The prepared-buffer form reads the message in place too. */
+        Quorix_768(message, bits[k], digest, &work);
         record(digest, sizeof digest);
     }
 #if QUORIX768_VERSION_MINOR >= 3
