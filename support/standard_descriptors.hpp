@@ -5,12 +5,12 @@
 // open_standard_descriptors() first thing in main, before anything opens a
 // file (setlocale may).
 //
-// As coreutils and OpenBSD do, a closed one is opened on /dev/null, and the
-// wrong way round: standard input for writing only, standard output and
-// standard error for reading only.  Using it then fails with EBADF as the
-// closed descriptor would have, so a program reports a closed standard input
-// or output as it always did, and never takes it for an empty input or a
-// sink that swallows its results.
+// As coreutils and OpenBSD do, a closed one is opened on the null device
+// (/dev/null; NUL on Windows), and the wrong way round: standard input for
+// writing only, standard output and standard error for reading only.  Using
+// it then fails with EBADF as the closed descriptor would have, so a program
+// reports a closed standard input or output as it always did, and never
+// takes it for an empty input or a sink that swallows its results.
 #pragma once
 
 namespace quorix::support {
@@ -20,7 +20,8 @@ namespace quorix::support {
 int open_standard_descriptors();
 
 // open_standard_descriptors(); when it fails, the line
-// "<program>: cannot open /dev/null: <reason>" on standard error, and false.
+// "<program>: cannot open /dev/null: <reason>" (NUL on Windows) on standard
+// error, and false.
 bool ensure_standard_descriptors(const char *program);
 
 // Whether descriptor `fd` (0, 1 or 2) was closed when
