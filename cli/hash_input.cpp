@@ -96,10 +96,8 @@ struct LaneHasher::Lane {
                 await_writer = S_ISFIFO(st.st_mode);
             }
         }
-        if ((flags & O_NONBLOCK) != 0 && owned) {
-            const int now = fcntl(fd, F_GETFL);
-            if (now == -1 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == -1) return errno;
-        }
+        // O_NONBLOCK was the only status flag it was opened with.
+        if ((flags & O_NONBLOCK) != 0 && owned && fcntl(fd, F_SETFL, 0) == -1) return errno;
         return 0;
     }
 
