@@ -185,14 +185,15 @@ void LaneHasher::step(const std::atomic<bool> &stop,
             continue;
         }
         if (!lane.opened) {
-            if (const int error = lane.open_input(); error != 0) {
+            const bool was_alone = lane.alone;
+            const int error = lane.open_input();
+            const bool turned_alone = lane.alone && !was_alone;
+            if (turned_alone) ++alone_;
+            if (error != 0) {
                 end(lane, Status::failed, error, finished);
                 continue;
             }
-            if (lane.alone && solo == nullptr) {
-                ++alone_;  // its turn comes when the others have ended
-                continue;
-            }
+            if (turned_alone) continue;  // its turn comes when the others have ended
         }
         lane.wait_for_writer();
         if (lane.have != 0) continue;
