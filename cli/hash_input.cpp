@@ -84,6 +84,14 @@ struct LaneHasher::Lane {
         fd = is_stdin ? STDIN_FILENO : open(task->path.c_str(), flags);
         if (fd < 0) return errno;
         owned = !is_stdin;
+        // A standard input not open for reading (closed at start, which
+        // leaves it open for writing only) fails even where nothing would be
+        // read (--bits=0).
+        if (is_stdin) {
+            const int status = fcntl(fd, F_GETFL);
+            if (status == -1) return errno;
+            if ((status & O_ACCMODE) == O_WRONLY) return EBADF;
+        }
         // A directory opens, and only a read says what it is; --bits=0
         // reads nothing, so it is asked here, for every length alike.
         struct stat st;

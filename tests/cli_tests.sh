@@ -281,6 +281,8 @@ t "closed standard input, no FILE" 1 "" "$P: -: Bad file descriptor
 $closed_end"
 t "closed standard input, not read" 0 "$A  abc
 " "" abc
+t "closed standard input, --bits 0 reads nothing but fails" 1 "" "$P: -: Bad file descriptor
+$closed_end" --bits 0 -
 t "check: closed standard input as the check file" 1 "" "$P: 'standard input': read error
 $closed_end" -c
 t "check --status: closed standard input as the check file" 1 "" "$P: 'standard input': read error
