@@ -447,7 +447,7 @@ done
 mv f17.orig f17
 # A slow first input (a FIFO written later) still comes out first.
 mkfifo fifo
-(sleep 1; printf abc >fifo) &
+(sleep 1; timeout 20 bash -c 'printf abc >fifo') &
 "$Q" -j 2 fifo f1 f2 >fifo.out
 wait
 [ "$(cut -c 195- fifo.out | tr '\n' ' ')" = "fifo f1 f2 " ] && [ "$(head -c 192 fifo.out)" = "$A" ] ||
