@@ -23,9 +23,10 @@
 #ifdef QUORIX_KAT_AHEAD
 #include "quorix/quorix768.h"
 #endif
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "test/kat_generator/KAT_CryptHash.hpp"
 #include "test/kat_generator/kat_progress.hpp"
-#include "tools/program_help.hpp"
 
 namespace {
 
@@ -81,7 +82,7 @@ void print_implementation(std::FILE *out) {
 #define QUORIX_KAT_IMPLEMENTATION_HELP ""
 #endif
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     QUORIX_KAT_PROGRAM, "",
     "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
     "\"\nimplementation, into the folder \"output\" of the working directory:\n"
@@ -100,7 +101,8 @@ constexpr quorix::tools::ProgramHelp kHelp{
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     const char *selection = std::getenv("QUORIX_KAT_TESTS");
     if (selection == nullptr) selection = kDefaultSelection;
