@@ -173,10 +173,10 @@ TEST_P(Streaming, StatesAreIndependentValues) {
     // A copy forks the hash; states in an array do not share anything.
     const Bytes msg = random_bytes(200, 11);
     quorix768_state a[2] = {fresh(), fresh()};
-    quorix768_update(&a[0], msg.data(), 100);
+    ASSERT_EQ(quorix768_update(&a[0], msg.data(), 100), 0);
     quorix768_state fork = a[0];
-    quorix768_update(&a[0], msg.data() + 100, 100);
-    quorix768_update(&a[1], msg.data(), 200);
+    ASSERT_EQ(quorix768_update(&a[0], msg.data() + 100, 100), 0);
+    ASSERT_EQ(quorix768_update(&a[1], msg.data(), 200), 0);
     EXPECT_EQ(to_hex(final_of(fork)), to_hex(reference_digest(msg, 800)));
     EXPECT_EQ(to_hex(final_of(a[0])), to_hex(reference_digest(msg, 1600)));
     EXPECT_EQ(to_hex(final_of(a[1])), to_hex(reference_digest(msg, 1600)));
@@ -362,10 +362,11 @@ TEST(OneShot, ReadsOnlyTheMessageAndAllocatesNothing) {
         const int one_shot = CryptHash(768, start, bits, d.data());
         quorix768_state st;
         quorix768_init(&st);
-        quorix768_update_bits(&st, start, bits);
-        quorix768_final(&st, s.data());
+        const int streamed =
+            quorix768_update_bits(&st, start, bits) | quorix768_final(&st, s.data());
         g_alloc_armed = 0;
         ASSERT_EQ(one_shot, 0) << bits;
+        ASSERT_EQ(streamed, 0) << bits;
         Bytes copy(start, start + length);
         EXPECT_EQ(to_hex(d), to_hex(reference_digest(copy, bits))) << bits;
         EXPECT_EQ(to_hex(s), to_hex(d)) << bits;
@@ -404,10 +405,11 @@ TEST(Threads, TwoThreadsHashAtOnce) {
                 ++*failures;
             quorix768_state s;
             quorix768_init(&s);
+            int status = 0;
             for (std::size_t at = 0; at < msg.size(); at += 4096)
-                quorix768_update(&s, msg.data() + at, 4096);
-            quorix768_final(&s, d.data());
-            if (d != expected) ++*failures;
+                status |= quorix768_update(&s, msg.data() + at, 4096);
+            status |= quorix768_final(&s, d.data());
+            if (status != 0 || d != expected) ++*failures;
         }
     };
     int fa = 0, fb = 0;
