@@ -182,6 +182,19 @@ bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
 // fails beyond it because its byte count plus its slack cannot be allocated.
 constexpr uint64_t kMaxOneShotBits = UINT64_MAX - 8;
 
+// The vector implementations keep a state in registers, and the compiler
+// spills some of them to the stack of the hash's frames, where no wipe of a
+// named copy reaches.  After the last rounds of a message whose state must
+// not outlive the call, this frame, which lies over those frames once they
+// have returned, clears them.  The implementations' frames take less than
+// 2 KiB.
+constexpr std::size_t kHashFrames = 4096;
+
+__attribute__((noinline)) void clear_hash_frames() {
+    uint8_t area[kHashFrames];
+    wipe(area, sizeof area);
+}
+
 // While update_many checks its list, each listed state carries this bit in
 // its buffered count (0 to 64 in every initialised state): meeting it again
 // means a state listed twice.  Linear in the count and without memory of its
@@ -270,6 +283,7 @@ QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96
     state_4x4 cells = *cells_of(s);  // final leaves the state as it was
     backend_of(s).finish(&cells, s->private_buffer, s->private_buffered, s->private_bits, digest);
     wipe(&cells, sizeof cells);
+    clear_hash_frames();
     return 0;
 }
 
