@@ -13,10 +13,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string_view>
 
-#include "common/implementations.hpp"
+#include "common/cpu_features.hpp"
+#include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "lib/split_in_library.hpp"
+
+// The library's copy of split lives in a namespace of its own
+// (split_in_library.cpp): its table names that one.
+#define split QUORIX_SPLIT_IN_LIBRARY
+#include "common/implementations.hpp"
+#undef split
 
 namespace {
 

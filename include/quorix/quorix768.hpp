@@ -33,10 +33,9 @@
 // quorix768_hmac_wipe), so nothing of the message or the key stays behind.
 #pragma once
 
-#if !defined(__cplusplus) || (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 201703L
-#error \
-    "quorix/quorix768.hpp needs C++17 or later (e.g. -std=c++17); from C or older C++ use quorix/quorix768.h"
-#endif
+// Under an older standard the header is left out and the one error at its
+// end says what it needs, instead of errors from inside it.
+#if defined(__cplusplus) && (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) >= 201703L
 
 #include <algorithm>
 #include <array>
@@ -368,3 +367,7 @@ private:
 };
 
 }  // namespace quorix
+
+#else
+#error "quorix/quorix768.hpp needs C++17 or later (-std=c++17); C: quorix/quorix768.h"
+#endif
