@@ -11,13 +11,14 @@
 // renaming below reaches the split unit's own text only.
 #define QUORIX_SPLIT_STEPS_PRIVATE 1
 
+#include "lib/split_in_library.hpp"
+
 #include <cstdint>
 #include <cstring>
 
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/quorix_scalar.hpp"
-#include "lib/split_in_library.hpp"
 #include "quorix/split_steps.h"
 
 #define split QUORIX_SPLIT_IN_LIBRARY

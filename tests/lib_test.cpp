@@ -3,8 +3,9 @@
 // refusals that leave a state unchanged, input that overlaps the state, null
 // digests, the copy-free one-shot's reads and allocations, what final leaves
 // on the stack, the byte-count one-shot, the constant-time comparison and the
-// wipes, lengths past 2^32 bytes on either width, and two threads at once.  The C++ interface has its own test, built as C++17
-// (cpp_api_test.cpp); HMAC has hmac_test.cpp.
+// wipes, lengths past 2^32 bytes on either width, and two threads at once.
+// The C++ interface has its own test, built as C++17 (cpp_api_test.cpp);
+// HMAC has hmac_test.cpp.
 //
 // ctest runs this binary once as it is and once per implementation forced
 // through QUORIX768_IMPL, so the one-shot and default paths run on each.

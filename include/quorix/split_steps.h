@@ -96,7 +96,7 @@ QUORIX_SPLIT_STEP void mix_diagonal_4x4_st(state_4x4 *state);
  * add_constant_4x4_st(index), mix_diagonal_4x4_st, in this order.  `index`
  * as for add_constant_4x4_st. */
 QUORIX_SPLIT_STEP void permutation_p_4x4_st(state_4x4 *state, uint64_t key_low, uint64_t key_high,
-                                     int32_t index);
+                                            int32_t index);
 
 /* XORs the cell (low, high) into cells 0, 5, 10 and 15. */
 QUORIX_SPLIT_STEP void absorb_message_4x4_st(state_4x4 *state, uint64_t low, uint64_t high);
