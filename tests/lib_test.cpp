@@ -262,7 +262,10 @@ __attribute__((noinline)) int final_deep_in_the_stack(const quorix768_state *s, 
     return quorix768_final(s, digest) + depth[0];
 }
 
-__attribute__((noinline)) bool stack_below_holds(const std::vector<Bytes> &cells) {
+// Not instrumented: the scan crosses the redzones of its own frame, which an
+// address sanitizer would report.
+__attribute__((noinline, no_sanitize("address"))) bool stack_below_holds(
+    const std::vector<Bytes> &cells) {
     const auto *top = static_cast<const volatile uint8_t *>(__builtin_frame_address(0));
     const volatile uint8_t *low = top - kStackScan;
     std::vector<uint8_t> copy(kStackScan);
