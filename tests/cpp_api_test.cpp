@@ -40,7 +40,8 @@ TEST(CppInterface, EveryByteFormGivesTheDigestOfItsBytes) {
     const std::vector<char> chars(text.begin(), text.end());
     std::array<std::byte, 19> bytes{};
     unsigned char raw[19];
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    ASSERT_EQ(text.size(), sizeof raw);
+    for (std::size_t i = 0; i < sizeof raw; ++i) {
         bytes[i] = static_cast<std::byte>(text[i]);
         raw[i] = static_cast<unsigned char>(text[i]);
     }

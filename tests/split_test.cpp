@@ -29,12 +29,11 @@ constexpr uint64_t kTop = uint64_t{1} << 63;
 
 // Multiplication by x of the polynomial whose coefficients are the bits of
 // the cell, reduced by x^128 = `poly_low` (the low terms of the modulus).
-// Written on the two 64-bit words, as 32-bit targets have no 128-bit type.
 cell128 double_ref(const cell128 &c, uint64_t poly_low) {
     const bool overflow = (c.high >> 63) != 0;
-    cell128 v{c.low << 1, (c.high << 1) | (c.low >> 63)};
-    if (overflow) v.low ^= poly_low;
-    return v;
+    cell128 d{c.low << 1, (c.high << 1) | (c.low >> 63)};
+    if (overflow) d.low ^= poly_low;
+    return d;
 }
 
 constexpr uint64_t kColumnPoly = (1u << 7) | (1u << 2) | (1u << 1) | 1u;      // x^7+x^2+x+1
