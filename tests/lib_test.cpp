@@ -309,6 +309,33 @@ TEST_P(Streaming, FinalLeavesNoCopyOfTheStateOnTheStack) {
     EXPECT_FALSE(stack_below_holds(hidden_cells(end)));
 }
 
+// The same for HMAC: the outer hash's final state, of which the MAC shows
+// six cells, is found nowhere below the caller once the MAC is written.
+__attribute__((noinline)) int hmac_deep_in_the_stack(const Bytes &key, const Bytes &msg,
+                                                     uint8_t *mac) {
+    volatile uint8_t depth[1024];
+    depth[0] = 0;
+    return quorix768_hmac(key.data(), key.size(), msg.data(), msg.size(), mac) + depth[0];
+}
+
+TEST(Hmac, LeavesNoCopyOfTheOuterStateOnTheStack) {
+    const Bytes key = random_bytes(20, 22), msg = random_bytes(150, 23);
+    auto keyed = [&](uint8_t pad, const Bytes &tail) {
+        Bytes m(64, pad);
+        for (std::size_t i = 0; i < key.size(); ++i) m[i] ^= key[i];
+        m.insert(m.end(), tail.begin(), tail.end());
+        return m;
+    };
+    const Bytes inner = reference_digest(keyed(0x36, msg), 8 * (64 + msg.size()));
+    const Bytes outer = keyed(0x5c, inner);
+    const state_4x4 end = final_state(implementation("ref"), outer);
+    Bytes mac(96);
+    clear_stack_below();  // of the states computed above
+    ASSERT_EQ(hmac_deep_in_the_stack(key, msg, mac.data()), 0);
+    EXPECT_FALSE(stack_below_holds(hidden_cells(end)));
+    EXPECT_EQ(to_hex(mac), to_hex(reference_digest(outer, 8 * outer.size())));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(built_names()),
                          [](const auto &info) { return std::string(info.param); });
 
