@@ -8,7 +8,6 @@
 #include "quorix/quorix768.h"
 
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
