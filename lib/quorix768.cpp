@@ -194,11 +194,19 @@ constexpr uint64_t kMaxOneShotBits = UINT64_MAX - 8;
 // spills some of them to the stack of the hash's frames, where no wipe of a
 // named copy reaches.  After the last rounds of a message whose state must
 // not outlive the call, this frame, which lies over those frames once they
-// have returned, clears them.  The implementations' frames take less than
-// 2 KiB.
+// have returned, clears them.  Optimised, the implementations' frames take
+// less than 2 KiB (about 3 KiB with an address sanitizer's redzones);
+// unoptimised code passes the state by value through many more frames, down
+// to some 16 KiB.
+#if defined(__OPTIMIZE__)
 constexpr std::size_t kHashFrames = 4096;
+#else
+constexpr std::size_t kHashFrames = 32768;
+#endif
 
-__attribute__((noinline)) void clear_hash_frames() {
+// Not instrumented by an address sanitizer, which may move the area off the
+// machine stack.
+__attribute__((noinline, no_sanitize("address"))) void clear_hash_frames() {
     uint8_t area[kHashFrames];
     wipe(area, sizeof area);
 }
