@@ -148,9 +148,14 @@ void LaneHasher::start(HashTask &task) {
 void LaneHasher::end(Lane &lane, HashResult::Status status, int error,
                      const std::function<void(HashTask &)> &finished) {
     HashTask &task = *lane.task;
+    // final refuses only null pointers: a refusal would be a fault, reported
+    // as a failed input rather than a digest never written.
+    if (status == HashResult::Status::ok && quorix768_final(&lane.state, task.result.digest) != 0) {
+        status = HashResult::Status::failed;
+        error = EINVAL;
+    }
     task.result.status = status;
     task.result.error = error;
-    if (status == HashResult::Status::ok) quorix768_final(&lane.state, task.result.digest);
     if (lane.alone) --alone_;
     lane.close_input();
     --active_;

@@ -10,6 +10,7 @@
 #include "cli/checksum_line.hpp"
 #include "cli/platform.hpp"
 #include "cli/quote.hpp"
+#include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
 
 namespace quorix::cli {
@@ -172,16 +173,19 @@ const char *implementation_refusal(const char *name) {
     return "unknown implementation";
 }
 
-// The version, the implementation in use, and whether QUORIX768_IMPL named
-// another one: the library does not print, so it is said here.
+// The version, the implementation in use, and the library's environment
+// values it ignored, with the reason it acted on: it does not print, so it
+// is said here.
 void print_version(Output &out) {
     const std::string in_use = quorix768_implementation();
     std::string &t = out.text();
     t += std::string(out.program()) + " (Quorix_768) " + QUORIX768_VERSION_STRING + "\n";
     t += std::string("library ") + quorix768_version() + ", implementation " + in_use + "\n";
-    const char *wanted = std::getenv("QUORIX768_IMPL");
-    if (wanted != nullptr && in_use != wanted)
-        t += "QUORIX768_IMPL=" + quote_argument(wanted) + " ignored: " + kCannotRun + "\n";
+    quorix::cpu::environment_notes(in_use.c_str(), [&](const char *what, const char *value,
+                                                       std::size_t length, const char *reason) {
+        t += what + quote_argument(std::string(value, length).c_str()) + " ignored: " + reason +
+             "\n";
+    });
 }
 
 // A whole argument that is a decimal number from 0 to `max`.

@@ -151,11 +151,18 @@ inline int last_blocks(const uint8_t *tail, std::size_t rest, uint64_t bits,
     return count;
 }
 
-// Clears message bytes copied to the stack (an HMAC key's block, say) in a
-// way the compiler cannot drop as a store nothing reads.
+// Clears message bytes or a state copied to the stack (an HMAC key's block,
+// say) in a way the compiler cannot drop as a store nothing reads: the empty
+// assembly statement claims to read the memory, so the memset must happen,
+// at memset's speed.  Elsewhere every byte is a volatile store.
 inline void wipe(void *p, std::size_t n) {
+#if defined(__GNUC__)
+    std::memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+#else
     volatile uint8_t *v = static_cast<volatile uint8_t *>(p);
     for (std::size_t i = 0; i < n; ++i) v[i] = 0;
+#endif
 }
 
 // The digest: cells 0, 3, 6, 9, 13 and 15 of the final state, each word

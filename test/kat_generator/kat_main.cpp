@@ -21,6 +21,7 @@
 #include <string>
 
 #ifdef QUORIX_KAT_AHEAD
+#include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
 #endif
 #include "support/program_help.hpp"
@@ -56,22 +57,22 @@ constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
 #ifdef QUORIX_KAT_AHEAD
 // kat_auto runs whichever implementation the library chose: --version names
-// it, and says so when QUORIX768_IMPL asked for another one (the library
-// ignores a name that is unknown or that this processor cannot run).
+// it, and every environment value the library ignored, with the reason.
 void print_implementation(std::FILE *out) {
     const char *in_use = quorix768_implementation();
     std::fprintf(out, "library %s, implementation %s\n", quorix768_version(), in_use);
-    const char *asked = std::getenv("QUORIX768_IMPL");
-    if (asked == nullptr || std::strcmp(asked, in_use) == 0) return;
-    std::fputs("QUORIX768_IMPL=\"", out);
-    for (const char *c = asked; *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
-            std::fprintf(out, "\\x%02X", byte);
-        else
-            std::fputc(byte, out);
-    }
-    std::fputs("\" ignored: unknown implementation, or this processor cannot run it\n", out);
+    quorix::cpu::environment_notes(
+        in_use, [&](const char *what, const char *value, std::size_t length, const char *reason) {
+            std::fprintf(out, "%s\"", what);
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto byte = static_cast<unsigned char>(value[i]);
+                if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+                    std::fprintf(out, "\\x%02X", byte);
+                else
+                    std::fputc(byte, out);
+            }
+            std::fprintf(out, "\" ignored: %s\n", reason);
+        });
 }
 #define QUORIX_KAT_VERSION_DETAILS print_implementation
 #define QUORIX_KAT_IMPLEMENTATION_HELP                                           \
