@@ -28,9 +28,6 @@ int sm3_lanes();
 // with nothing changed, when this processor cannot run that width.
 bool use_sm3_lanes(int lanes);
 
-// Closes the stream of a KAT file: true when everything written reached it.
-bool close_complete(FILE *file);
-
 // The progress line of the full-run entry (its call counter is process-wide).
 void progress_bar(const char *name);
 
