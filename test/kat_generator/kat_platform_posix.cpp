@@ -197,3 +197,29 @@ void remove_abandoned_temporaries(const char *folder, const char *const file_nam
 }
 
 }  // namespace quorix::kat
+
+#ifdef QUORIX_KAT_TEST_HOOKS
+#include "test/kat_generator/kat_test_hooks.hpp"
+
+namespace {
+volatile std::sig_atomic_t g_reraised = 0;
+extern "C" void note_reraise(int) { g_reraised = 1; }
+}  // namespace
+
+// The handler's re-raise lands in a recording handler instead of ending
+// the process.
+bool quorix::kat_test::interrupt_writer(quorix::kat::TemporaryFile &temp) {
+    struct sigaction record, previous;
+    std::memset(&record, 0, sizeof record);
+    record.sa_handler = note_reraise;
+    sigemptyset(&record.sa_mask);
+    g_reraised = 0;
+    sigaction(SIGINT, &record, &previous);
+    remove_pending_on_signal(SIGINT);
+    sigaction(SIGINT, &previous, nullptr);
+    std::fclose(temp.stream);
+    close(static_cast<int>(temp.lock));
+    temp = {};
+    return g_reraised != 0;
+}
+#endif
