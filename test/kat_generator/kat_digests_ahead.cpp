@@ -21,8 +21,10 @@
 // kat_ahead.hpp does ahead while the other suites run.  The records then take
 // the results, with the same messages and results where a hash fails.
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -128,16 +130,17 @@ public:
     const uint8_t *acquire(uint64_t k) {
         std::atomic<uint64_t> &ready = ready_[k % kRingParts];
         for (;;) {
-            const uint64_t seen = ready.load(std::memory_order_acquire);
-            if (seen == k + 1) return slots_[k % kRingParts];
-            if (!make_next(false)) ready.wait(seen, std::memory_order_acquire);
+            if (ready.load(std::memory_order_acquire) == k + 1) return slots_[k % kRingParts];
+            // Nothing to make: part k is claimed, and its maker announces it.
+            if (!make_next(false))
+                wait_for([&] { return ready.load(std::memory_order_acquire) == k + 1; });
         }
     }
 
     // The consumer is done with part k: its slot may take part k + kRingParts.
     void release(uint64_t k) {
         released_.store(k + 1, std::memory_order_release);
-        released_.notify_all();
+        announce();
     }
 
     // Parts the consumer is done with.
@@ -153,7 +156,7 @@ public:
             const uint64_t free_until = released() + kRingParts;
             if (k >= free_until) {
                 if (!wait) return false;
-                released_.wait(free_until - kRingParts, std::memory_order_acquire);
+                wait_for([&] { return released() + kRingParts != free_until; });
                 k = next_.load(std::memory_order_relaxed);
                 continue;
             }
@@ -165,11 +168,28 @@ public:
         get_random_part(state_, k * kPartBytes, slots_[k % kRingParts], bytes);
         progress_.fetch_add(bytes, std::memory_order_relaxed);
         ready_[k % kRingParts].store(k + 1, std::memory_order_release);
-        ready_[k % kRingParts].notify_all();
+        announce();
         return true;
     }
 
 private:
+    // Waiting is rare (a thread caught up with the part another one is
+    // making, or the ring is full at the end), so it goes through a lock and
+    // a condition; every change that a waiter may wait for is announced under
+    // the lock, so none is missed.  Not std::atomic::wait: with the C++
+    // library of mingw-w64's gcc 12 it hung now and then (under wine).
+    template <class Condition>
+    void wait_for(Condition condition) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, condition);
+    }
+    void announce() {
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
     const SM3_DRNG_State *state_;
     uint8_t (*slots_)[kPartBytes];
     uint64_t bytes_, parts_;
