@@ -11,8 +11,6 @@
 // where the files went; otherwise its output is the suites' messages alone.
 #include "test/kat_generator/kat_main.hpp"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +25,8 @@
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
 #include "test/kat_generator/KAT_CryptHash.hpp"
+#include "test/kat_generator/kat_digests.hpp"
+#include "test/kat_generator/kat_platform.hpp"
 #include "test/kat_generator/kat_progress.hpp"
 
 namespace {
@@ -122,11 +122,9 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
-#ifdef QUORIX_KAT_AHEAD
-    quorix::kat::start_work_ahead(std::strstr(selection, "KAT_2_33") != nullptr,
+    if (quorix::kat::is_terminal(stderr)) quorix::kat::progress_start(stderr, selected);
+    quorix::kat::work_ahead_begin(std::strstr(selection, "KAT_2_33") != nullptr,
                                   std::strstr(selection, "KAT_Loop") != nullptr);
-#endif
     int status = 0;
     for (const SuiteEntry &suite : kSuites) {
         if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) {
@@ -134,11 +132,9 @@ int main(int argc, char **argv) {
             break;
         }
     }
-#ifdef QUORIX_KAT_AHEAD
     // After a failure the later suites do not run: what was done ahead for
     // them is dropped.
-    quorix::kat::stop_work_ahead();
-#endif
+    quorix::kat::work_ahead_end();
     quorix::kat::progress_finish(kKatFolder);
     return status;
 }
