@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "byte_order.hpp"
@@ -74,10 +75,54 @@ inline constexpr std::size_t kBlockBytes = 64;
 inline constexpr std::size_t kWordBytes = 16;
 inline constexpr std::size_t kDigestBytes = QUORIX_768_DIGEST_BYTES;
 inline constexpr std::size_t kSlackBytes = QUORIX_768_SLACK_BYTES;
-inline constexpr int kRoundsPerBlock = 11;
-inline constexpr int kRoundsAfterLength = 15;
-inline constexpr int kFinalRounds = 11;
 inline constexpr int kDigestCells[6] = {0, 3, 6, 9, 13, 15};
+
+// ------------------------------------------------------------ Schedule
+// The schedule of one message, top to bottom.  Each segment puts one input
+// into the state and then runs `rounds` rounds of P under `key`, round index
+// 0 first.  The two block segments run once per block of their source (the
+// whole blocks: none or more; the last blocks: one or two), the others once;
+// the digest is taken after the last segment.  This table is the only place
+// that says which inputs, keys and round counts the mode runs, in which
+// order: one message (absorb_blocks() and finish()) and the lanes
+// (run_lanes()) both walk it.
+enum class SegmentKind {
+    whole_blocks,  // a whole block of message bytes, read in place
+    last_blocks,   // a last block with the padding bit, from last_blocks()
+    length,        // the message length in bits
+    closing,       // nothing: the closing rounds
+};
+
+struct Segment {
+    SegmentKind kind;
+    RoundKey key;
+    int rounds;
+};
+
+inline constexpr Segment kSchedule[] = {
+    {SegmentKind::whole_blocks, RoundKey::block, 11},
+    {SegmentKind::last_blocks, RoundKey::block, 11},
+    {SegmentKind::length, RoundKey::length, 15},
+    {SegmentKind::closing, RoundKey::final, 11},
+};
+inline constexpr int kSegments = static_cast<int>(std::size(kSchedule));
+
+// The streaming state absorbs whole blocks as they come and leaves the rest
+// of the schedule to finish(): the whole blocks must come first.
+static_assert(kSchedule[0].kind == SegmentKind::whole_blocks);
+
+// The most rounds one segment runs.  Implementations that precompute their
+// round keys (common/folded_round_keys.hpp) hold this many round indices
+// per key: the lanes read a segment's rounds from its key's index 0 on, and
+// a lane without work reads the block key's rounds for as long as the
+// longest segment.  Those tables are sized from this constant and check it.
+inline constexpr int kLongestSegment = [] {
+    int longest = 0;
+    for (const Segment &s : kSchedule) longest = s.rounds > longest ? s.rounds : longest;
+    return longest;
+}();
+// Every round index reads three round constants.
+static_assert(3 * static_cast<std::size_t>(kLongestSegment) <= kFibonacciWords);
 
 // ceil(bits / 8) without the wrap-around of (bits + 7) / 8 near 2^64.
 constexpr uint64_t message_bytes(uint64_t bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }
@@ -112,20 +157,71 @@ constexpr MessageCut cut_message(uint64_t bits) {
     return {blocks, static_cast<std::size_t>(length - blocks * kBlockBytes)};
 }
 
+// What the segments of one message read: the whole blocks in place, the
+// last blocks from their copy, and the length.  A streaming state's blocks
+// have no last blocks: it stops after the whole blocks.
+struct MessageInput {
+    const uint8_t *whole = nullptr;
+    uint64_t whole_count = 0;
+    const uint8_t (*last)[kBlockBytes] = nullptr;
+    int last_count = 0;
+    uint64_t bits = 0;
+};
+
+// How many times segment `s` runs for message `m`.
+constexpr uint64_t runs_of(const Segment &s, const MessageInput &m) {
+    switch (s.kind) {
+        case SegmentKind::whole_blocks:
+            return m.whole_count;
+        case SegmentKind::last_blocks:
+            return static_cast<uint64_t>(m.last_count);
+        case SegmentKind::length:
+        case SegmentKind::closing:
+            return 1;
+    }
+    return 0;
+}
+
+// The block that run `n` of a block segment absorbs.
+inline const uint8_t *block_of(const Segment &s, const MessageInput &m, uint64_t n) {
+    return s.kind == SegmentKind::whole_blocks ? m.whole + n * kBlockBytes
+                                               : m.last[static_cast<std::size_t>(n)];
+}
+
 template <ModePolicy P, RoundKey K>
 inline void run_rounds(typename P::State &s, int count) {
     for (int i = 0; i < count; ++i) P::template round<K>(s, i);
 }
 
-// The block loop: `blocks` whole blocks of message bytes, each followed by
-// the block rounds.
+// Segment S of the schedule on one message's state, every run of it.  The
+// segment is a template argument, so the key is a constant of each round
+// loop and the input a constant choice.
+template <ModePolicy P, Segment S>
+inline void run_segment(typename P::State &s, const MessageInput &m) {
+    const uint64_t runs = runs_of(S, m);
+    for (uint64_t n = 0; n < runs; ++n) {
+        if constexpr (S.kind == SegmentKind::length)
+            P::inject_length(s, m.bits);
+        else if constexpr (S.kind != SegmentKind::closing)
+            P::absorb(s, block_of(S, m, n));
+        run_rounds<P, S.key>(s, S.rounds);
+    }
+}
+
+// Segments First to End - 1 of the schedule, in order.
+template <ModePolicy P, int First, int End>
+inline void run_segments(typename P::State &s, const MessageInput &m) {
+    [&]<int... i>(std::integer_sequence<int, i...>) {
+        (run_segment<P, kSchedule[First + i]>(s, m), ...);
+    }
+    (std::make_integer_sequence<int, End - First>{});
+}
+
+// The whole blocks: `blocks` blocks of message bytes read in place.
 template <ModePolicy P>
 inline void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks) {
     typename P::State s = P::load(cells);
-    for (uint64_t j = 0; j < blocks; ++j, data += kBlockBytes) {
-        P::absorb(s, data);
-        run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
-    }
+    run_segments<P, 0, 1>(s, MessageInput{.whole = data, .whole_count = blocks});
     P::store(s, cells);
 }
 
@@ -174,23 +270,17 @@ inline void write_digest(const state_4x4 *cells, uint8_t *digest) {
     }
 }
 
-// The end of the message: the last block (or two), the length, the closing
-// rounds and the digest.
+// The rest of the schedule after the whole blocks: the last block (or two),
+// the length, the closing rounds, then the digest.
 template <ModePolicy P>
 inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest) {
     alignas(64) uint8_t blocks[2][kBlockBytes];
-    const int count = last_blocks<P>(tail, rest, bits, blocks);
+    const MessageInput m{
+        .last = blocks, .last_count = last_blocks<P>(tail, rest, bits, blocks), .bits = bits};
 
     typename P::State s = P::load(cells);
-    for (int b = 0; b < count; ++b) {
-        P::absorb(s, blocks[b]);
-        run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
-    }
-    P::inject_length(s, bits);
-    run_rounds<P, RoundKey::length>(s, kRoundsAfterLength);
-    run_rounds<P, RoundKey::final>(s, kFinalRounds);
-
+    run_segments<P, 1, kSegments>(s, m);
     P::store(s, cells);
     write_digest(cells, digest);
     wipe(blocks, sizeof blocks);
@@ -210,15 +300,14 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 }
 
 // ---------------------------------------------------------------- Lanes
-// Several independent messages through one chain of instructions.  One
-// message is a serial chain of rounds whose latency leaves much of a wide
-// processor idle; a lane policy runs the rounds of L::kLanes messages side by
-// side, each lane with its own key and round index, and this scheduler feeds
-// the lanes: every lane goes through the same schedule as one message above
-// (the block loop, the last blocks from last_blocks(), the length, the
-// closing rounds), and a lane whose work ends takes the next job at once, so
-// lanes whose messages end at different block counts never wait for each
-// other.
+// Several independent jobs through one chain of instructions.  One message
+// is a serial chain of rounds whose latency leaves much of a wide processor
+// idle; a lane policy runs the rounds of L::kLanes jobs side by side, each
+// lane with its own key and round index, and this scheduler feeds the lanes:
+// every lane walks kSchedule like one message above, and a lane whose job
+// ends takes the next job at once, so lanes whose messages end at different
+// block counts never wait for each other.  An implementation without lanes
+// of its own runs this scheduler on one lane (OneLane below).
 //
 // A lane policy L supplies, besides the single-message policy's zero_word:
 //
@@ -226,27 +315,28 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 //   using State = ...;                                  the lanes' working state
 //   using RoundRef = ...;                               what one round of one lane reads
 //   static RoundRef first_round(RoundKey k);            round index 0 under key k (valid
-//                                                       for 15 rounds from there)
+//                                                       for kLongestSegment rounds)
 //   static RoundRef next_round(RoundRef);               the round after it
-//   template <int l> static void load(State &, const state_4x4 *cells);
-//   template <int l> static void store(const State &, state_4x4 *cells);
+//   template <int l> static void load(State &, state_4x4 *cells);
+//   template <int l> static void store(State &, state_4x4 *cells);
 //   template <int l> static void absorb(State &, const uint8_t *block);
 //   template <int l> static void inject_length(State &, uint64_t bits);
 //   static void round(State &, const RoundRef (&)[kLanes]);   one round in every lane
 //
-// A lane that has no work left runs rounds on whatever it holds; nothing is
-// read from or written for it.  The jobs are LaneJob (common/quorix_impl.hpp).
+// load() may keep working on the cells where they are until store(), as
+// the single-message policies may.  A lane that has no work left runs
+// rounds on whatever it holds; nothing is read from or written for it.  The
+// jobs are LaneJob (common/quorix_impl.hpp).
 
 template <class L>
-concept LanePolicy = requires(typename L::State &s, const typename L::State &cs, state_4x4 *cells,
-                              const uint8_t *block, uint8_t *word, uint64_t bits,
-                              typename L::RoundRef ref,
+concept LanePolicy = requires(typename L::State &s, state_4x4 *cells, const uint8_t *block,
+                              uint8_t *word, uint64_t bits, typename L::RoundRef ref,
                               const typename L::RoundRef (&refs)[L::kLanes]) {
     { L::kLanes } -> std::convertible_to<int>;
     { L::first_round(RoundKey::block) } -> std::same_as<typename L::RoundRef>;
     { L::next_round(ref) } -> std::same_as<typename L::RoundRef>;
     L::template load<0>(s, cells);
-    L::template store<0>(cs, cells);
+    L::template store<0>(s, cells);
     L::template absorb<0>(s, block);
     L::template inject_length<0>(s, bits);
     L::round(s, refs);
@@ -266,105 +356,106 @@ inline void with_lane(int lane, F &&f) {
 template <LanePolicy L>
 inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     constexpr int N = L::kLanes;
-    // Where a lane stands in its job's schedule.
-    enum class Stage { idle, blocks, last_blocks, length, closing, done };
+    // One lane's job and where it stands in kSchedule.
     struct Lane {
-        const LaneJob *job = nullptr;
-        Stage stage = Stage::idle;
-        const uint8_t *next = nullptr;  // the next whole block read in place
-        uint64_t whole_left = 0;
-        int last_count = 0, last_done = 0;
-        int rounds_left = 0;  // in the lane's current segment
+        const LaneJob *job = nullptr;  // null: the lane has no work
+        int segment = 0;               // the segment it runs
+        int end = 0;                   // where its job's schedule stops
+        uint64_t runs = 0;             // runs of that segment begun so far
+        int rounds_left = 0;           // rounds of the run under way
+        MessageInput input;
+        alignas(64) state_4x4 cells;  // a whole message's state, from the initial value
         alignas(64) uint8_t last[2][kBlockBytes];
     };
     Lane lanes[N];
-    typename L::State s;
+    typename L::State s{};
     typename L::RoundRef refs[N];
     std::size_t taken = 0;
-    alignas(64) state_4x4 cells;
 
-    // Starts lane l's next segment of rounds; takes the next job when its
-    // own is done.  Returns false when the lane stays idle.
-    auto advance = [&]<int l>() -> bool {
-        Lane &lane = lanes[l];
-        for (;;) {
-            switch (lane.stage) {
-                case Stage::idle:
-                    if (taken == count) return false;
-                    lane.job = &jobs[taken++];
-                    lane.next = lane.job->data;
-                    if (lane.job->cells != nullptr) {
-                        lane.whole_left = lane.job->blocks;
-                        L::template load<l>(s, lane.job->cells);
-                    } else {
-                        const MessageCut cut = cut_message(lane.job->bits);
-                        lane.whole_left = cut.whole_blocks;
-                        lane.last_count =
-                            last_blocks<L>(lane.job->data + cut.whole_blocks * kBlockBytes,
-                                           cut.tail_bytes, lane.job->bits, lane.last);
-                        lane.last_done = 0;
-                        std::memcpy(&cells, Quorix_IV, sizeof cells);
-                        L::template load<l>(s, &cells);
-                    }
-                    lane.stage = Stage::blocks;
-                    continue;
-                case Stage::blocks:
-                    if (lane.whole_left != 0) {
-                        L::template absorb<l>(s, lane.next);
-                        lane.next += kBlockBytes;
-                        --lane.whole_left;
-                        refs[l] = L::first_round(RoundKey::block);
-                        lane.rounds_left = kRoundsPerBlock;
-                        return true;
-                    }
-                    if (lane.job->cells != nullptr) {
-                        L::template store<l>(s, lane.job->cells);
-                        lane.stage = Stage::idle;
-                        continue;
-                    }
-                    lane.stage = Stage::last_blocks;
-                    continue;
-                case Stage::last_blocks:
-                    if (lane.last_done == lane.last_count) {
-                        lane.stage = Stage::length;
-                        continue;
-                    }
-                    L::template absorb<l>(s, lane.last[lane.last_done++]);
-                    refs[l] = L::first_round(RoundKey::block);
-                    lane.rounds_left = kRoundsPerBlock;
-                    return true;
-                case Stage::length:
-                    L::template inject_length<l>(s, lane.job->bits);
-                    refs[l] = L::first_round(RoundKey::length);
-                    lane.rounds_left = kRoundsAfterLength;
-                    lane.stage = Stage::closing;
-                    return true;
-                case Stage::closing:
-                    refs[l] = L::first_round(RoundKey::final);
-                    lane.rounds_left = kFinalRounds;
-                    lane.stage = Stage::done;
-                    return true;
-                case Stage::done:
-                    L::template store<l>(s, &cells);
-                    write_digest(&cells, lane.job->digest);
-                    lane.stage = Stage::idle;
-                    continue;
-            }
-        }
+    auto enter_segment = [](Lane &lane, int segment) {
+        lane.segment = segment;
+        lane.runs = 0;
     };
 
-    int active = 0;
+    // Lane l takes the next job, if one is left: a streaming state's blocks
+    // run the whole-blocks segment on its cells; a whole message runs every
+    // segment from the initial value.
+    auto take_job = [&]<int l>() -> bool {
+        if (taken == count) return false;
+        Lane &lane = lanes[l];
+        const LaneJob &job = jobs[taken++];
+        lane.job = &job;
+        enter_segment(lane, 0);
+        if (job.cells != nullptr) {
+            lane.input = MessageInput{.whole = job.data, .whole_count = job.blocks};
+            lane.end = 1;
+            L::template load<l>(s, job.cells);
+            return true;
+        }
+        const MessageCut cut = cut_message(job.bits);
+        const uint8_t *tail = job.data + cut.whole_blocks * kBlockBytes;
+        lane.input =
+            MessageInput{.whole = job.data,
+                         .whole_count = cut.whole_blocks,
+                         .last = lane.last,
+                         .last_count = last_blocks<L>(tail, cut.tail_bytes, job.bits, lane.last),
+                         .bits = job.bits};
+        lane.end = kSegments;
+        std::memcpy(&lane.cells, Quorix_IV, sizeof lane.cells);
+        L::template load<l>(s, &lane.cells);
+        return true;
+    };
+
+    // Lane l's job has run its schedule: the cells go back to the streaming
+    // state, or the digest out.
+    auto end_job = [&]<int l>() {
+        Lane &lane = lanes[l];
+        if (lane.job->cells != nullptr) {
+            L::template store<l>(s, lane.job->cells);
+        } else {
+            L::template store<l>(s, &lane.cells);
+            write_digest(&lane.cells, lane.job->digest);
+        }
+        lane.job = nullptr;
+    };
+
+    // Lane l begins its next run: the segment's input into its state, and
+    // its rounds from index 0.  When its segment has no run left it moves on
+    // to the next, and when its job's schedule is done it takes the next
+    // job.  Returns false when no job is left for it.
+    auto begin_run = [&]<int l>() -> bool {
+        Lane &lane = lanes[l];
+        for (;;) {
+            if (lane.job == nullptr && !take_job.template operator()<l>()) return false;
+            if (lane.runs < runs_of(kSchedule[lane.segment], lane.input)) break;
+            if (lane.segment + 1 == lane.end)
+                end_job.template operator()<l>();
+            else
+                enter_segment(lane, lane.segment + 1);
+        }
+        const Segment &segment = kSchedule[lane.segment];
+        if (segment.kind == SegmentKind::length)
+            L::template inject_length<l>(s, lane.input.bits);
+        else if (segment.kind != SegmentKind::closing)
+            L::template absorb<l>(s, block_of(segment, lane.input, lane.runs));
+        ++lane.runs;
+        refs[l] = L::first_round(segment.key);
+        lane.rounds_left = segment.rounds;
+        return true;
+    };
+
+    int busy = 0;
     for (int l = 0; l < N; ++l) {
         refs[l] = L::first_round(RoundKey::block);
-        with_lane<N>(l, [&]<int c>() { active += advance.template operator()<c>() ? 1 : 0; });
+        with_lane<N>(l, [&]<int c>() { busy += begin_run.template operator()<c>() ? 1 : 0; });
     }
-    while (active != 0) {
-        // Every active lane runs until the first of them ends its segment.
-        // An idle lane reads the block key's rounds from index 0, which last
-        // for the longest segment.
-        int run = kRoundsAfterLength;
+    while (busy != 0) {
+        // Every busy lane runs until the first of them ends its run.  A lane
+        // without work reads the block key's rounds from index 0, which the
+        // key tables hold for the longest segment.
+        int run = kLongestSegment;
         for (int l = 0; l < N; ++l) {
-            if (lanes[l].stage == Stage::idle)
+            if (lanes[l].job == nullptr)
                 refs[l] = L::first_round(RoundKey::block);
             else if (lanes[l].rounds_left < run)
                 run = lanes[l].rounds_left;
@@ -373,17 +464,59 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             L::round(s, refs);
             for (int l = 0; l < N; ++l) refs[l] = L::next_round(refs[l]);
         }
-        active = 0;
+        busy = 0;
         for (int l = 0; l < N; ++l) {
-            if (lanes[l].stage == Stage::idle) continue;
+            if (lanes[l].job == nullptr) continue;
             lanes[l].rounds_left -= run;
             if (lanes[l].rounds_left == 0)
-                with_lane<N>(l, [&]<int c>() { advance.template operator()<c>(); });
-            active += lanes[l].stage != Stage::idle ? 1 : 0;
+                with_lane<N>(l, [&]<int c>() { begin_run.template operator()<c>(); });
+            busy += lanes[l].job != nullptr ? 1 : 0;
         }
     }
     for (Lane &lane : lanes) wipe(lane.last, sizeof lane.last);
 }
+
+// One message at a time through the scheduler, for an implementation
+// without lanes of its own: its single-message policy P on one lane, the
+// round key picked per round.
+template <ModePolicy P>
+struct OneLane {
+    static constexpr int kLanes = 1;
+    using State = typename P::State;
+    struct RoundRef {
+        RoundKey key;
+        int index;
+    };
+    static RoundRef first_round(RoundKey k) { return {k, 0}; }
+    static RoundRef next_round(RoundRef r) { return {r.key, r.index + 1}; }
+    template <int l>
+    static void load(State &s, state_4x4 *cells) {
+        s = P::load(cells);
+    }
+    template <int l>
+    static void store(State &s, state_4x4 *cells) {
+        P::store(s, cells);
+    }
+    template <int l>
+    static void absorb(State &s, const uint8_t *block) {
+        P::absorb(s, block);
+    }
+    template <int l>
+    static void inject_length(State &s, uint64_t bits) {
+        P::inject_length(s, bits);
+    }
+    static void round(State &s, const RoundRef (&refs)[1]) {
+        switch (refs[0].key) {
+            case RoundKey::block:
+                return P::template round<RoundKey::block>(s, refs[0].index);
+            case RoundKey::length:
+                return P::template round<RoundKey::length>(s, refs[0].index);
+            case RoundKey::final:
+                return P::template round<RoundKey::final>(s, refs[0].index);
+        }
+    }
+    static void zero_word(uint8_t *word) { P::zero_word(word); }
+};
 
 // The state handling of implementations that work on the cells in memory.
 // Such a policy adds absorb, round and inject_length.
@@ -434,6 +567,9 @@ inline int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest
     attributes void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits, \
                            uint8_t *digest) {                                                      \
         ::quorix::finish<Policy>(cells, tail, rest, bits, digest);                                 \
+    }                                                                                              \
+    attributes void run_one_lane(const ::quorix::LaneJob *jobs, std::size_t count) {               \
+        ::quorix::run_lanes<::quorix::OneLane<Policy>>(jobs, count);                               \
     }                                                                                              \
     int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest) {                   \
         return ::quorix::crypt_hash_768<quorix_768>(message, bits, digest);                        \

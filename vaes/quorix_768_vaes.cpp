@@ -96,9 +96,12 @@ constexpr int kLanes = QUORIX_VAES_LANES;
 // the round keys become constants of each loop.
 QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
 
-// Two jobs run on two lanes: idle lanes would cost as much as busy ones.
+// One job runs on one lane and two on two: idle lanes would cost as much as
+// busy ones.
 [[gnu::flatten]] void run_lanes(const LaneJob *jobs, std::size_t count) {
-    if (count <= 2)
+    if (count == 1)
+        run_one_lane(jobs, count);
+    else if (count == 2)
         ::quorix::run_lanes<VaesLanes<2>>(jobs, count);
     else
         ::quorix::run_lanes<VaesLanes<kLanes>>(jobs, count);
