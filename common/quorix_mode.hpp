@@ -157,40 +157,36 @@ constexpr MessageCut cut_message(uint64_t bits) {
     return {blocks, static_cast<std::size_t>(length - blocks * kBlockBytes)};
 }
 
+// Blocks of 64 bytes back to back.
+struct Blocks {
+    const uint8_t *data = nullptr;
+    uint64_t count = 0;
+};
+
 // What the segments of one message read: the whole blocks in place, the
 // last blocks from their copy, and the length.  A streaming state's blocks
 // have no last blocks: it stops after the whole blocks.
 struct MessageInput {
-    const uint8_t *whole = nullptr;
-    uint64_t whole_count = 0;
-    const uint8_t (*last)[kBlockBytes] = nullptr;
-    int last_count = 0;
+    Blocks whole = {}, last = {};
     uint64_t bits = 0;
 };
 
-// How many times segment `s` runs for message `m`.
-constexpr uint64_t runs_of(const Segment &s, const MessageInput &m) {
-    switch (s.kind) {
-        case SegmentKind::whole_blocks:
-            return m.whole_count;
-        case SegmentKind::last_blocks:
-            return static_cast<uint64_t>(m.last_count);
-        case SegmentKind::length:
-        case SegmentKind::closing:
-            return 1;
-    }
-    return 0;
+// The blocks a block segment of kind `kind` absorbs, one per run.
+constexpr const Blocks &blocks_of(SegmentKind kind, const MessageInput &m) {
+    return kind == SegmentKind::whole_blocks ? m.whole : m.last;
 }
 
-// The block that run `n` of a block segment absorbs.
-inline const uint8_t *block_of(const Segment &s, const MessageInput &m, uint64_t n) {
-    return s.kind == SegmentKind::whole_blocks ? m.whole + n * kBlockBytes
-                                               : m.last[static_cast<std::size_t>(n)];
+// How many times a segment of kind `kind` runs for message `m`.
+constexpr uint64_t runs_of(SegmentKind kind, const MessageInput &m) {
+    return kind == SegmentKind::whole_blocks || kind == SegmentKind::last_blocks
+               ? blocks_of(kind, m).count
+               : 1;
 }
 
+// Rounds first to first + count - 1 of P under key K.
 template <ModePolicy P, RoundKey K>
-inline void run_rounds(typename P::State &s, int count) {
-    for (int i = 0; i < count; ++i) P::template round<K>(s, i);
+inline void run_rounds(typename P::State &s, int first, int count) {
+    for (int i = first; i < first + count; ++i) P::template round<K>(s, i);
 }
 
 // Segment S of the schedule on one message's state, every run of it.  The
@@ -198,13 +194,15 @@ inline void run_rounds(typename P::State &s, int count) {
 // loop and the input a constant choice.
 template <ModePolicy P, Segment S>
 inline void run_segment(typename P::State &s, const MessageInput &m) {
-    const uint64_t runs = runs_of(S, m);
-    for (uint64_t n = 0; n < runs; ++n) {
-        if constexpr (S.kind == SegmentKind::length)
-            P::inject_length(s, m.bits);
-        else if constexpr (S.kind != SegmentKind::closing)
-            P::absorb(s, block_of(S, m, n));
-        run_rounds<P, S.key>(s, S.rounds);
+    if constexpr (S.kind == SegmentKind::length || S.kind == SegmentKind::closing) {
+        if constexpr (S.kind == SegmentKind::length) P::inject_length(s, m.bits);
+        run_rounds<P, S.key>(s, 0, S.rounds);
+    } else {
+        const Blocks &blocks = blocks_of(S.kind, m);
+        for (uint64_t n = 0; n < blocks.count; ++n) {
+            P::absorb(s, blocks.data + n * kBlockBytes);
+            run_rounds<P, S.key>(s, 0, S.rounds);
+        }
     }
 }
 
@@ -221,7 +219,7 @@ inline void run_segments(typename P::State &s, const MessageInput &m) {
 template <ModePolicy P>
 inline void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks) {
     typename P::State s = P::load(cells);
-    run_segments<P, 0, 1>(s, MessageInput{.whole = data, .whole_count = blocks});
+    run_segments<P, 0, 1>(s, MessageInput{.whole = {data, blocks}});
     P::store(s, cells);
 }
 
@@ -276,8 +274,8 @@ template <ModePolicy P>
 inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest) {
     alignas(64) uint8_t blocks[2][kBlockBytes];
-    const MessageInput m{
-        .last = blocks, .last_count = last_blocks<P>(tail, rest, bits, blocks), .bits = bits};
+    const int count = last_blocks<P>(tail, rest, bits, blocks);
+    const MessageInput m{.last = {blocks[0], static_cast<uint64_t>(count)}, .bits = bits};
 
     typename P::State s = P::load(cells);
     run_segments<P, 1, kSegments>(s, m);
@@ -316,12 +314,13 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 //   using RoundRef = ...;                               what one round of one lane reads
 //   static RoundRef first_round(RoundKey k);            round index 0 under key k (valid
 //                                                       for kLongestSegment rounds)
-//   static RoundRef next_round(RoundRef);               the round after it
 //   template <int l> static void load(State &, state_4x4 *cells);
 //   template <int l> static void store(State &, state_4x4 *cells);
 //   template <int l> static void absorb(State &, const uint8_t *block);
 //   template <int l> static void inject_length(State &, uint64_t bits);
-//   static void round(State &, const RoundRef (&)[kLanes]);   one round in every lane
+//   static void rounds(State &, RoundRef (&)[kLanes], int count);
+//       `count` rounds in every lane, each from its RoundRef on, which it
+//       leaves at the round after them
 //
 // load() may keep working on the cells where they are until store(), as
 // the single-message policies may.  A lane that has no work left runs
@@ -330,16 +329,15 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 
 template <class L>
 concept LanePolicy = requires(typename L::State &s, state_4x4 *cells, const uint8_t *block,
-                              uint8_t *word, uint64_t bits, typename L::RoundRef ref,
-                              const typename L::RoundRef (&refs)[L::kLanes]) {
+                              uint8_t *word, uint64_t bits, int count,
+                              typename L::RoundRef (&refs)[L::kLanes]) {
     { L::kLanes } -> std::convertible_to<int>;
     { L::first_round(RoundKey::block) } -> std::same_as<typename L::RoundRef>;
-    { L::next_round(ref) } -> std::same_as<typename L::RoundRef>;
     L::template load<0>(s, cells);
     L::template store<0>(s, cells);
     L::template absorb<0>(s, block);
     L::template inject_length<0>(s, bits);
-    L::round(s, refs);
+    L::rounds(s, refs, count);
     L::zero_word(word);
 };
 
@@ -387,7 +385,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         lane.job = &job;
         enter_segment(lane, 0);
         if (job.cells != nullptr) {
-            lane.input = MessageInput{.whole = job.data, .whole_count = job.blocks};
+            lane.input = MessageInput{.whole = {job.data, job.blocks}};
             lane.end = 1;
             L::template load<l>(s, job.cells);
             return true;
@@ -395,10 +393,9 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         const MessageCut cut = cut_message(job.bits);
         const uint8_t *tail = job.data + cut.whole_blocks * kBlockBytes;
         lane.input =
-            MessageInput{.whole = job.data,
-                         .whole_count = cut.whole_blocks,
-                         .last = lane.last,
-                         .last_count = last_blocks<L>(tail, cut.tail_bytes, job.bits, lane.last),
+            MessageInput{.whole = {job.data, cut.whole_blocks},
+                         .last = {lane.last[0], static_cast<uint64_t>(last_blocks<L>(
+                                                    tail, cut.tail_bytes, job.bits, lane.last))},
                          .bits = job.bits};
         lane.end = kSegments;
         std::memcpy(&lane.cells, Quorix_IV, sizeof lane.cells);
@@ -427,7 +424,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         Lane &lane = lanes[l];
         for (;;) {
             if (lane.job == nullptr && !take_job.template operator()<l>()) return false;
-            if (lane.runs < runs_of(kSchedule[lane.segment], lane.input)) break;
+            if (lane.runs < runs_of(kSchedule[lane.segment].kind, lane.input)) break;
             if (lane.segment + 1 == lane.end)
                 end_job.template operator()<l>();
             else
@@ -437,7 +434,8 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         if (segment.kind == SegmentKind::length)
             L::template inject_length<l>(s, lane.input.bits);
         else if (segment.kind != SegmentKind::closing)
-            L::template absorb<l>(s, block_of(segment, lane.input, lane.runs));
+            L::template absorb<l>(
+                s, blocks_of(segment.kind, lane.input).data + lane.runs * kBlockBytes);
         ++lane.runs;
         refs[l] = L::first_round(segment.key);
         lane.rounds_left = segment.rounds;
@@ -460,10 +458,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             else if (lanes[l].rounds_left < run)
                 run = lanes[l].rounds_left;
         }
-        for (int i = 0; i < run; ++i) {
-            L::round(s, refs);
-            for (int l = 0; l < N; ++l) refs[l] = L::next_round(refs[l]);
-        }
+        L::rounds(s, refs, run);
         busy = 0;
         for (int l = 0; l < N; ++l) {
             if (lanes[l].job == nullptr) continue;
@@ -488,7 +483,6 @@ struct OneLane {
         int index;
     };
     static RoundRef first_round(RoundKey k) { return {k, 0}; }
-    static RoundRef next_round(RoundRef r) { return {r.key, r.index + 1}; }
     template <int l>
     static void load(State &s, state_4x4 *cells) {
         s = P::load(cells);
@@ -505,15 +499,21 @@ struct OneLane {
     static void inject_length(State &s, uint64_t bits) {
         P::inject_length(s, bits);
     }
-    static void round(State &s, const RoundRef (&refs)[1]) {
+    // The key is the same for the whole run: one choice, then the
+    // single-message round loop with the key as its constant.
+    static void rounds(State &s, RoundRef (&refs)[1], int count) {
         switch (refs[0].key) {
             case RoundKey::block:
-                return P::template round<RoundKey::block>(s, refs[0].index);
+                run_rounds<P, RoundKey::block>(s, refs[0].index, count);
+                break;
             case RoundKey::length:
-                return P::template round<RoundKey::length>(s, refs[0].index);
+                run_rounds<P, RoundKey::length>(s, refs[0].index, count);
+                break;
             case RoundKey::final:
-                return P::template round<RoundKey::final>(s, refs[0].index);
+                run_rounds<P, RoundKey::final>(s, refs[0].index, count);
+                break;
         }
+        refs[0].index += count;
     }
     static void zero_word(uint8_t *word) { P::zero_word(word); }
 };

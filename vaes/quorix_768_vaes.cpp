@@ -65,7 +65,6 @@ struct VaesLanes {
     };
     using RoundRef = const RowKeys *;
     QUORIX_VAES_INLINE static RoundRef first_round(RoundKey k) { return key_table(k).data(); }
-    QUORIX_VAES_INLINE static RoundRef next_round(RoundRef r) { return r + 1; }
     template <int l>
     QUORIX_VAES_INLINE static void load(State &s, const state_4x4 *cells) {
         s.lane[l] = load_rows(cells);
@@ -82,8 +81,9 @@ struct VaesLanes {
     QUORIX_VAES_INLINE static void inject_length(State &s, uint64_t bits) {
         vaes::inject_length(s.lane[l], bits);
     }
-    QUORIX_VAES_INLINE static void round(State &s, const RoundRef (&refs)[N]) {
-        for (int l = 0; l < N; ++l) permute(s.lane[l], *refs[l]);
+    QUORIX_VAES_INLINE static void rounds(State &s, RoundRef (&refs)[N], int count) {
+        for (int i = 0; i < count; ++i)
+            for (int l = 0; l < N; ++l) permute(s.lane[l], *refs[l]++);
     }
     QUORIX_VAES_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
