@@ -183,6 +183,17 @@ constexpr uint64_t runs_of(SegmentKind kind, const MessageInput &m) {
                : 1;
 }
 
+// Puts run `n` of a segment of kind `kind` into a state: its block through
+// `absorb`, the length through `inject_length`, or nothing.
+template <class Absorb, class InjectLength>
+inline void feed(SegmentKind kind, const MessageInput &m, uint64_t n, Absorb &&absorb,
+                 InjectLength &&inject_length) {
+    if (kind == SegmentKind::length)
+        inject_length(m.bits);
+    else if (kind != SegmentKind::closing)
+        absorb(blocks_of(kind, m).data + n * kBlockBytes);
+}
+
 // Rounds first to first + count - 1 of P under key K.
 template <ModePolicy P, RoundKey K>
 inline void run_rounds(typename P::State &s, int first, int count) {
@@ -194,15 +205,12 @@ inline void run_rounds(typename P::State &s, int first, int count) {
 // loop and the input a constant choice.
 template <ModePolicy P, Segment S>
 inline void run_segment(typename P::State &s, const MessageInput &m) {
-    if constexpr (S.kind == SegmentKind::length || S.kind == SegmentKind::closing) {
-        if constexpr (S.kind == SegmentKind::length) P::inject_length(s, m.bits);
+    const uint64_t runs = runs_of(S.kind, m);
+    for (uint64_t n = 0; n < runs; ++n) {
+        feed(
+            S.kind, m, n, [&](const uint8_t *block) { P::absorb(s, block); },
+            [&](uint64_t bits) { P::inject_length(s, bits); });
         run_rounds<P, S.key>(s, 0, S.rounds);
-    } else {
-        const Blocks &blocks = blocks_of(S.kind, m);
-        for (uint64_t n = 0; n < blocks.count; ++n) {
-            P::absorb(s, blocks.data + n * kBlockBytes);
-            run_rounds<P, S.key>(s, 0, S.rounds);
-        }
     }
 }
 
@@ -416,26 +424,31 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         lane.job = nullptr;
     };
 
-    // Lane l begins its next run: the segment's input into its state, and
-    // its rounds from index 0.  When its segment has no run left it moves on
-    // to the next, and when its job's schedule is done it takes the next
-    // job.  Returns false when no job is left for it.
+    // Moves a lane to the first run left in its job's schedule, from where
+    // it stands on.  Returns false when its job has none left.
+    auto find_run = [&](Lane &lane) -> bool {
+        while (lane.runs == runs_of(kSchedule[lane.segment].kind, lane.input)) {
+            if (lane.segment + 1 == lane.end) return false;
+            enter_segment(lane, lane.segment + 1);
+        }
+        return true;
+    };
+
+    // Lane l begins its next run, in its own job or else in the next one
+    // left: the segment's input into its state, and its rounds from index 0.
+    // Returns false when no work is left for it.
     auto begin_run = [&]<int l>() -> bool {
         Lane &lane = lanes[l];
-        for (;;) {
-            if (lane.job == nullptr && !take_job.template operator()<l>()) return false;
-            if (lane.runs < runs_of(kSchedule[lane.segment].kind, lane.input)) break;
-            if (lane.segment + 1 == lane.end)
-                end_job.template operator()<l>();
-            else
-                enter_segment(lane, lane.segment + 1);
+        if (lane.job != nullptr && !find_run(lane)) end_job.template operator()<l>();
+        while (lane.job == nullptr) {
+            if (!take_job.template operator()<l>()) return false;
+            if (!find_run(lane)) end_job.template operator()<l>();
         }
         const Segment &segment = kSchedule[lane.segment];
-        if (segment.kind == SegmentKind::length)
-            L::template inject_length<l>(s, lane.input.bits);
-        else if (segment.kind != SegmentKind::closing)
-            L::template absorb<l>(
-                s, blocks_of(segment.kind, lane.input).data + lane.runs * kBlockBytes);
+        feed(
+            segment.kind, lane.input, lane.runs,
+            [&](const uint8_t *block) { L::template absorb<l>(s, block); },
+            [&](uint64_t bits) { L::template inject_length<l>(s, bits); });
         ++lane.runs;
         refs[l] = L::first_round(segment.key);
         lane.rounds_left = segment.rounds;
@@ -473,7 +486,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
 
 // One message at a time through the scheduler, for an implementation
 // without lanes of its own: its single-message policy P on one lane, the
-// round key picked per round.
+// round key picked once per run.
 template <ModePolicy P>
 struct OneLane {
     static constexpr int kLanes = 1;
