@@ -427,7 +427,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     // Moves a lane to the first run left in its job's schedule, from where
     // it stands on.  Returns false when its job has none left.
     auto find_run = [&](Lane &lane) -> bool {
-        while (lane.runs == runs_of(kSchedule[lane.segment].kind, lane.input)) {
+        while (lane.runs >= runs_of(kSchedule[lane.segment].kind, lane.input)) {
             if (lane.segment + 1 == lane.end) return false;
             enter_segment(lane, lane.segment + 1);
         }
