@@ -194,10 +194,9 @@ inline void feed(SegmentKind kind, const MessageInput &m, uint64_t n, Absorb &&a
         absorb(blocks_of(kind, m).data + n * kBlockBytes);
 }
 
-// Rounds first to first + count - 1 of P under key K.
 template <ModePolicy P, RoundKey K>
-inline void run_rounds(typename P::State &s, int first, int count) {
-    for (int i = first; i < first + count; ++i) P::template round<K>(s, i);
+inline void run_rounds(typename P::State &s, int count) {
+    for (int i = 0; i < count; ++i) P::template round<K>(s, i);
 }
 
 // Segment S of the schedule on one message's state, every run of it.  The
@@ -210,7 +209,7 @@ inline void run_segment(typename P::State &s, const MessageInput &m) {
         feed(
             S.kind, m, n, [&](const uint8_t *block) { P::absorb(s, block); },
             [&](uint64_t bits) { P::inject_length(s, bits); });
-        run_rounds<P, S.key>(s, 0, S.rounds);
+        run_rounds<P, S.key>(s, S.rounds);
     }
 }
 
@@ -512,21 +511,25 @@ struct OneLane {
     static void inject_length(State &s, uint64_t bits) {
         P::inject_length(s, bits);
     }
-    // The key is the same for the whole run: one choice, then the
-    // single-message round loop with the key as its constant.
+    // The key is the same for the whole run: one choice, then a round loop
+    // with the key as its constant.
     static void rounds(State &s, RoundRef (&refs)[1], int count) {
         switch (refs[0].key) {
             case RoundKey::block:
-                run_rounds<P, RoundKey::block>(s, refs[0].index, count);
+                rounds_under<RoundKey::block>(s, refs[0].index, count);
                 break;
             case RoundKey::length:
-                run_rounds<P, RoundKey::length>(s, refs[0].index, count);
+                rounds_under<RoundKey::length>(s, refs[0].index, count);
                 break;
             case RoundKey::final:
-                run_rounds<P, RoundKey::final>(s, refs[0].index, count);
+                rounds_under<RoundKey::final>(s, refs[0].index, count);
                 break;
         }
         refs[0].index += count;
+    }
+    template <RoundKey K>
+    static void rounds_under(State &s, int first, int count) {
+        for (int i = first; i < first + count; ++i) P::template round<K>(s, i);
     }
     static void zero_word(uint8_t *word) { P::zero_word(word); }
 };
