@@ -172,7 +172,7 @@ struct MessageInput {
 };
 
 // The blocks a block segment of kind `kind` absorbs, one per run.
-constexpr const Blocks &blocks_of(SegmentKind kind, const MessageInput &m) {
+constexpr Blocks blocks_of(SegmentKind kind, const MessageInput &m) {
     return kind == SegmentKind::whole_blocks ? m.whole : m.last;
 }
 
@@ -183,15 +183,28 @@ constexpr uint64_t runs_of(SegmentKind kind, const MessageInput &m) {
                : 1;
 }
 
-// Puts run `n` of a segment of kind `kind` into a state: its block through
-// `absorb`, the length through `inject_length`, or nothing.
-template <class Absorb, class InjectLength>
-inline void feed(SegmentKind kind, const MessageInput &m, uint64_t n, Absorb &&absorb,
-                 InjectLength &&inject_length) {
-    if (kind == SegmentKind::length)
-        inject_length(m.bits);
-    else if (kind != SegmentKind::closing)
-        absorb(blocks_of(kind, m).data + n * kBlockBytes);
+// Puts run `n` of a segment of kind Kind into state `s`: its block through
+// absorb(s, block), the length through inject_length(s, bits), or nothing.
+// The state goes in as an argument, not captured, and only the call the
+// kind needs is compiled: a state held in registers stays there.
+template <SegmentKind Kind, class State, class Absorb, class InjectLength>
+inline void feed(const MessageInput &m, uint64_t n, State &s, Absorb absorb,
+                 InjectLength inject_length) {
+    if constexpr (Kind == SegmentKind::length)
+        inject_length(s, m.bits);
+    else if constexpr (Kind != SegmentKind::closing)
+        absorb(s, blocks_of(Kind, m).data + n * kBlockBytes);
+}
+
+// Calls f.template operator()<c>() with c == value, for value in [0, N), so
+// that a lane's registers or a segment's kind are constants where they are
+// used.
+template <int N, class F>
+inline void with_constant(int value, F &&f) {
+    [&]<int... c>(std::integer_sequence<int, c...>) {
+        ((value == c ? (f.template operator()<c>(), 0) : 0), ...);
+    }
+    (std::make_integer_sequence<int, N>{});
 }
 
 template <ModePolicy P, RoundKey K>
@@ -206,9 +219,7 @@ template <ModePolicy P, Segment S>
 inline void run_segment(typename P::State &s, const MessageInput &m) {
     const uint64_t runs = runs_of(S.kind, m);
     for (uint64_t n = 0; n < runs; ++n) {
-        feed(
-            S.kind, m, n, [&](const uint8_t *block) { P::absorb(s, block); },
-            [&](uint64_t bits) { P::inject_length(s, bits); });
+        feed<S.kind>(m, n, s, P::absorb, P::inject_length);
         run_rounds<P, S.key>(s, S.rounds);
     }
 }
@@ -348,16 +359,6 @@ concept LanePolicy = requires(typename L::State &s, state_4x4 *cells, const uint
     L::zero_word(word);
 };
 
-// Calls f.template operator()<l>() with the lane index as a constant, so that
-// the lanes' registers are never indexed at run time.
-template <int N, class F>
-inline void with_lane(int lane, F &&f) {
-    [&]<int... l>(std::integer_sequence<int, l...>) {
-        ((lane == l ? (f.template operator()<l>(), 0) : 0), ...);
-    }
-    (std::make_integer_sequence<int, N>{});
-}
-
 template <LanePolicy L>
 inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     constexpr int N = L::kLanes;
@@ -444,10 +445,10 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             if (!find_run(lane)) end_job.template operator()<l>();
         }
         const Segment &segment = kSchedule[lane.segment];
-        feed(
-            segment.kind, lane.input, lane.runs,
-            [&](const uint8_t *block) { L::template absorb<l>(s, block); },
-            [&](uint64_t bits) { L::template inject_length<l>(s, bits); });
+        with_constant<kSegments>(lane.segment, [&]<int i>() {
+            feed<kSchedule[i].kind>(lane.input, lane.runs, s, L::template absorb<l>,
+                                    L::template inject_length<l>);
+        });
         ++lane.runs;
         refs[l] = L::first_round(segment.key);
         lane.rounds_left = segment.rounds;
@@ -457,7 +458,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     int busy = 0;
     for (int l = 0; l < N; ++l) {
         refs[l] = L::first_round(RoundKey::block);
-        with_lane<N>(l, [&]<int c>() { busy += begin_run.template operator()<c>() ? 1 : 0; });
+        with_constant<N>(l, [&]<int c>() { busy += begin_run.template operator()<c>() ? 1 : 0; });
     }
     while (busy != 0) {
         // Every busy lane runs until the first of them ends its run.  A lane
@@ -476,7 +477,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             if (lanes[l].job == nullptr) continue;
             lanes[l].rounds_left -= run;
             if (lanes[l].rounds_left == 0)
-                with_lane<N>(l, [&]<int c>() { begin_run.template operator()<c>(); });
+                with_constant<N>(l, [&]<int c>() { begin_run.template operator()<c>(); });
             busy += lanes[l].job != nullptr ? 1 : 0;
         }
     }
