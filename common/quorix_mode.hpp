@@ -368,12 +368,15 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         int segment = 0;               // the segment it runs
         int end = 0;                   // where its job's schedule stops
         uint64_t runs = 0;             // runs of that segment begun so far
+        uint64_t segment_runs = 0;     // runs the segment has for this job
         int rounds_left = 0;           // rounds of the run under way
         MessageInput input;
-        alignas(64) state_4x4 cells;  // a whole message's state, from the initial value
-        alignas(64) uint8_t last[2][kBlockBytes];
     };
     Lane lanes[N];
+    // Lane l's whole message: its state from the initial value, and its
+    // last blocks.
+    alignas(64) state_4x4 cells[N];
+    alignas(64) uint8_t last[N][2][kBlockBytes];
     typename L::State s{};
     typename L::RoundRef refs[N];
     std::size_t taken = 0;
@@ -381,6 +384,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     auto enter_segment = [](Lane &lane, int segment) {
         lane.segment = segment;
         lane.runs = 0;
+        lane.segment_runs = runs_of(kSchedule[segment].kind, lane.input);
     };
 
     // Lane l takes the next job, if one is left: a streaming state's blocks
@@ -391,9 +395,9 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         Lane &lane = lanes[l];
         const LaneJob &job = jobs[taken++];
         lane.job = &job;
-        enter_segment(lane, 0);
         if (job.cells != nullptr) {
             lane.input = MessageInput{.whole = {job.data, job.blocks}};
+            enter_segment(lane, 0);
             lane.end = 1;
             L::template load<l>(s, job.cells);
             return true;
@@ -402,12 +406,13 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         const uint8_t *tail = job.data + cut.whole_blocks * kBlockBytes;
         lane.input =
             MessageInput{.whole = {job.data, cut.whole_blocks},
-                         .last = {lane.last[0], static_cast<uint64_t>(last_blocks<L>(
-                                                    tail, cut.tail_bytes, job.bits, lane.last))},
+                         .last = {last[l][0], static_cast<uint64_t>(last_blocks<L>(
+                                                  tail, cut.tail_bytes, job.bits, last[l]))},
                          .bits = job.bits};
+        enter_segment(lane, 0);
         lane.end = kSegments;
-        std::memcpy(&lane.cells, Quorix_IV, sizeof lane.cells);
-        L::template load<l>(s, &lane.cells);
+        std::memcpy(&cells[l], Quorix_IV, sizeof cells[l]);
+        L::template load<l>(s, &cells[l]);
         return true;
     };
 
@@ -418,8 +423,8 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         if (lane.job->cells != nullptr) {
             L::template store<l>(s, lane.job->cells);
         } else {
-            L::template store<l>(s, &lane.cells);
-            write_digest(&lane.cells, lane.job->digest);
+            L::template store<l>(s, &cells[l]);
+            write_digest(&cells[l], lane.job->digest);
         }
         lane.job = nullptr;
     };
@@ -427,7 +432,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     // Moves a lane to the first run left in its job's schedule, from where
     // it stands on.  Returns false when its job has none left.
     auto find_run = [&](Lane &lane) -> bool {
-        while (lane.runs >= runs_of(kSchedule[lane.segment].kind, lane.input)) {
+        while (lane.runs >= lane.segment_runs) {
             if (lane.segment + 1 == lane.end) return false;
             enter_segment(lane, lane.segment + 1);
         }
@@ -444,14 +449,14 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             if (!take_job.template operator()<l>()) return false;
             if (!find_run(lane)) end_job.template operator()<l>();
         }
-        const Segment &segment = kSchedule[lane.segment];
         with_constant<kSegments>(lane.segment, [&]<int i>() {
-            feed<kSchedule[i].kind>(lane.input, lane.runs, s, L::template absorb<l>,
-                                    L::template inject_length<l>);
+            constexpr Segment segment = kSchedule[i];
+            feed<segment.kind>(lane.input, lane.runs, s, L::template absorb<l>,
+                               L::template inject_length<l>);
+            refs[l] = L::first_round(segment.key);
+            lane.rounds_left = segment.rounds;
         });
         ++lane.runs;
-        refs[l] = L::first_round(segment.key);
-        lane.rounds_left = segment.rounds;
         return true;
     };
 
@@ -481,7 +486,7 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
             busy += lanes[l].job != nullptr ? 1 : 0;
         }
     }
-    for (Lane &lane : lanes) wipe(lane.last, sizeof lane.last);
+    wipe(last, sizeof last);
 }
 
 // One message at a time through the scheduler, for an implementation
