@@ -340,8 +340,10 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 //       `count` rounds in every lane, each from its RoundRef on, which it
 //       leaves at the round after them
 //
-// load() may keep working on the cells where they are until store(), as
-// the single-message policies may.  A lane that has no work left runs
+// A policy of several lanes copies the cells in load() and out in store():
+// the scheduler passes one lane's message cells at a time.  Only a policy of
+// one lane may keep working on them where they are until store(), as the
+// single-message policies may.  A lane that has no work left runs
 // rounds on whatever it holds; nothing is read from or written for it.  The
 // jobs are LaneJob (common/quorix_impl.hpp).
 
@@ -373,9 +375,10 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         MessageInput input;
     };
     Lane lanes[N];
-    // Lane l's whole message: its state from the initial value, and its
-    // last blocks.
-    alignas(64) state_4x4 cells[N];
+    // A whole message's cells, from the initial value in and to the digest
+    // out, one lane at a time (a policy of several lanes copies them in
+    // load() and out in store()), and each lane's last blocks.
+    alignas(64) state_4x4 cells;
     alignas(64) uint8_t last[N][2][kBlockBytes];
     typename L::State s{};
     typename L::RoundRef refs[N];
@@ -411,8 +414,8 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
                          .bits = job.bits};
         enter_segment(lane, 0);
         lane.end = kSegments;
-        std::memcpy(&cells[l], Quorix_IV, sizeof cells[l]);
-        L::template load<l>(s, &cells[l]);
+        std::memcpy(&cells, Quorix_IV, sizeof cells);
+        L::template load<l>(s, &cells);
         return true;
     };
 
@@ -423,8 +426,8 @@ inline void run_lanes(const LaneJob *jobs, std::size_t count) {
         if (lane.job->cells != nullptr) {
             L::template store<l>(s, lane.job->cells);
         } else {
-            L::template store<l>(s, &cells[l]);
-            write_digest(&cells[l], lane.job->digest);
+            L::template store<l>(s, &cells);
+            write_digest(&cells, lane.job->digest);
         }
         lane.job = nullptr;
     };
