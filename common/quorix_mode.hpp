@@ -1,9 +1,11 @@
 // The Quorix_768 mode, written once for every implementation: message
-// preparation and padding, the block loop, the last-block assembly, the
-// length injection, the phase schedule and the digest extraction.  Three
-// callers share it: the copying CryptHash_768, the library's copy-free
-// one-shot, and the library's streaming state.  All of them reach the state
-// through absorb_blocks() and finish(); run_mode() is both of those in a row.
+// preparation and padding, the schedule of a message (kSchedule: the block
+// loop, the last blocks, the length and the closing rounds), the last-block
+// assembly and the digest extraction.  Three callers share it: the copying
+// CryptHash_768, the library's copy-free one-shot, and the library's
+// streaming state.  All of them reach the state through absorb_blocks() and
+// finish(); run_mode() is both of those in a row.  The many-message calls go
+// through run_lanes(), which walks the same schedule for several jobs.
 //
 // An implementation supplies only its state representation and cell
 // arithmetic through a policy type P, whose contract is the concept
