@@ -237,26 +237,18 @@ bool may_append_many(size_t count, quorix768_state *const states[], const void *
 // Jobs handed to an implementation's lanes per run, from the stack.
 constexpr size_t kJobsPerRun = 64;
 
-// Absorbs, for each of the n states whose `job(k, job)` returns true, the
-// blocks that job names: states on an implementation with lanes go through
-// its lanes together, the others one by one.
+// Absorbs, for each of the n states whose `make_job(k, job)` returns true,
+// the blocks that job names: the states of each implementation go through
+// its scheduler together.
 template <class MakeJob>
 void absorb_many(quorix768_state *const *states, size_t n, MakeJob &&make_job) {
     LaneJob jobs[kJobsPerRun];
     for (int i = 0; i < kCount; ++i) {
         const Implementation &impl = *kAll[i];
         size_t queued = 0;
-        for (size_t k = 0; k < n; ++k) {
-            if (&backend_of(states[k]) != &impl || !make_job(k, jobs[queued])) continue;
-            if (impl.lanes < 2)
-                impl.absorb_blocks(jobs[queued].cells, jobs[queued].data, jobs[queued].blocks);
-            else
-                ++queued;
-        }
-        if (queued == 1)
-            impl.absorb_blocks(jobs[0].cells, jobs[0].data, jobs[0].blocks);
-        else if (queued > 1)
-            impl.run_lanes(jobs, queued);
+        for (size_t k = 0; k < n; ++k)
+            if (&backend_of(states[k]) == &impl && make_job(k, jobs[queued])) ++queued;
+        if (queued != 0) impl.run_lanes(jobs, queued);
     }
 }
 
@@ -341,13 +333,6 @@ QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
             !addressable(message_bytes(bits[i])))
             return -1;
     const Implementation &impl = default_backend();
-    if (impl.lanes < 2 || count < 2) {
-        state_4x4 work;
-        for (size_t i = 0; i < count; ++i)
-            impl.quorix_768(static_cast<const uint8_t *>(messages[i]), bits[i], digests[i], &work);
-        wipe(&work, sizeof work);
-        return 0;
-    }
     LaneJob jobs[kJobsPerRun];
     for (size_t first = 0; first < count; first += kJobsPerRun) {
         const size_t n = count - first < kJobsPerRun ? count - first : kJobsPerRun;
@@ -399,10 +384,7 @@ QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s) {
 
 QUORIX_API const char *quorix768_implementation(void) { return default_backend().name; }
 
-QUORIX_API int quorix768_lanes(void) {
-    const int lanes = default_backend().lanes;
-    return lanes > 1 ? lanes : 1;
-}
+QUORIX_API int quorix768_lanes(void) { return default_backend().lanes; }
 
 QUORIX_API int quorix768_supported(const char *name) { return find_supported(name) >= 0; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "quorix/quorix768.h"
@@ -67,6 +68,12 @@ TEST(HashMany, EqualsOneMessageHashingForEveryCountAndMix) {
             ASSERT_EQ(got[i], one(static_cast<const uint8_t *>(m.ptrs[i]), m.bits[i]))
                 << "count " << count << ", message " << i << " of " << m.bits[i] << " bits";
     }
+}
+
+// The messages side by side: four with vaes, one on every implementation
+// without lanes of its own, never zero.
+TEST(HashMany, LanesOfTheImplementationInUse) {
+    EXPECT_EQ(quorix768_lanes(), std::string_view(quorix768_implementation()) == "vaes" ? 4 : 1);
 }
 
 TEST(HashMany, MoreMessagesThanOneRunHolds) {
