@@ -75,6 +75,7 @@ static void no_secret_left(const char *what, const void *p, size_t n) {
 
 static void one_shot(void) {
     static const uint64_t bits[] = {0, 5, 8, 511, 512, 1000, 4096, 8 * 1000 - 3};
+    static const size_t bytes[] = {0, 1, 64, 65, 300};
     unsigned char digest[QUORIX768_DIGEST_BYTES];
     size_t k;
     state_4x4 work;
@@ -85,15 +86,10 @@ static void one_shot(void) {
         Quorix_768(message, bits[k], digest, &work);
         record(digest, sizeof digest);
     }
-#if QUORIX768_VERSION_MINOR >= 3
-    {
-        static const size_t bytes[] = {0, 1, 64, 65, 300};
-        for (k = 0; k < COUNT(bytes); ++k) {
-            if (quorix768_hash(message, bytes[k], digest) != 0) refused("quorix768_hash");
-            record(digest, sizeof digest);
-        }
+    for (k = 0; k < COUNT(bytes); ++k) {
+        if (quorix768_hash(message, bytes[k], digest) != 0) refused("quorix768_hash");
+        record(digest, sizeof digest);
     }
-#endif
 }
 
 /* Updates of every size class: into an empty buffer, within it, filling it,
@@ -113,10 +109,8 @@ static void streaming(const char *name) {
     if (quorix768_update_bits(&s, message + at, 8 * 5 + 3) != 0) refused("quorix768_update_bits");
     if (quorix768_final(&s, digest) != 0) refused("quorix768_final");
     record(digest, sizeof digest);
-#if QUORIX768_VERSION_MINOR >= 3
     quorix768_wipe(&s);
     no_secret_left("quorix768_wipe", &s, sizeof s);
-#endif
 }
 
 /* Messages of unequal lengths, so that lanes end at different block counts
@@ -184,15 +178,12 @@ static void hmac(void) {
         no_secret_left("quorix768_hmac_final", &s, sizeof s);
         record(mac, sizeof mac);
     }
-#if QUORIX768_VERSION_MINOR >= 3
     if (quorix768_hmac_init(&s, key, 200) != 0 || quorix768_hmac_update(&s, message, 100) != 0)
         refused("the streaming HMAC");
     quorix768_hmac_wipe(&s);
     no_secret_left("quorix768_hmac_wipe", &s, sizeof s);
-#endif
 }
 
-#if QUORIX768_VERSION_MINOR >= 3
 /* Two secret MACs, equal and differing in the first, a middle and the last
  * byte: only the verdict may become public. */
 static void verify(void) {
@@ -217,7 +208,6 @@ static void verify(void) {
         if (!verdicts[k]) refused("quorix768_verify (wrong verdict)");
     record(verdicts, sizeof verdicts);
 }
-#endif
 
 int main(int argc, char **argv) {
     size_t i;
@@ -246,9 +236,7 @@ int main(int argc, char **argv) {
     many_messages();
     many_states(argv[1]);
     hmac();
-#if QUORIX768_VERSION_MINOR >= 3
     verify();
-#endif
     printf("%016llx\n", checksum);
     /* Before MemorySanitizer's exit after recovered reports, which skips
      * the flush at exit. */

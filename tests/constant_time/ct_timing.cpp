@@ -26,8 +26,9 @@
 #include <vector>
 
 #include "quorix/quorix768.h"
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "tools/bench_timing.hpp"
-#include "tools/program_help.hpp"
 
 namespace {
 
@@ -107,11 +108,7 @@ void hmac_keyed(const Target &, const uint8_t *input, std::size_t bytes) {
 const uint8_t kZeros[4096] = {};
 
 void verify_against_zeros(const Target &, const uint8_t *input, std::size_t bytes) {
-#if QUORIX768_VERSION_MINOR >= 3
     g_sink = quorix768_verify(input, kZeros, bytes);
-#else
-    g_sink = std::memcmp(input, kZeros, bytes);
-#endif
 }
 
 // The control: stops at the first byte that differs.  The volatile reads
@@ -205,7 +202,7 @@ uint64_t number(const char *option, const char *text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    static const quorix::tools::ProgramHelp help{
+    static const quorix::support::ProgramHelp help{
         "ct_timing", "[--measurements N] [--bytes B] [--seed S] [target...]",
         "Times calls of the library on a fixed secret input (all zero) against random ones,\n"
         "interleaved at random, and prints Welch's t for each target: |t| > 4.5 means the\n"
@@ -228,7 +225,9 @@ int main(int argc, char **argv) {
         "crosses it; 1 otherwise; 2 on wrong use.  ref and split use tables, so their t is\n"
         "shown but decides nothing.\n",
         2};
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, help)) return *status;
+    if (!quorix::support::ensure_standard_descriptors(help.name)) return help.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, help))
+        return *status;
 
     uint64_t measurements = 200000, bytes = 96, seed = cycle_counter() | 1;
     std::vector<std::string> names;
