@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "common/ct_checks.hpp"
 #include "quorix/crypt_hash.h"
 
 namespace quorix::aesni {
@@ -44,7 +45,9 @@ struct Ops {
 
     // One full AES encryption round (ShiftRows, SubBytes, MixColumns, then
     // XOR with the key): exactly the table-driven round of the portable code.
-    QUORIX_AESNI_INLINE vec aes_round(vec cell, vec key) { return _mm_aesenc_si128(cell, key); }
+    QUORIX_AESNI_INLINE vec aes_round(vec cell, vec key) {
+        return QUORIX_AES_ROUND_TAINT(_mm_aesenc_si128(cell, key), cell, key);
+    }
 
     // Multiplication by alpha shifts the 128-bit cell left by one and folds
     // the bit shifted out at the top (bit 127) back in as the reduction

@@ -72,7 +72,9 @@ QUORIX_VAES_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
 // One full AES encryption round on each of the four cells (ShiftRows,
 // SubBytes, MixColumns, then XOR with the key lane of the same position):
 // exactly the table-driven round of the portable code, per lane.
-QUORIX_VAES_INLINE zvec aes_round(zvec row, zvec keys) { return _mm512_aesenc_epi128(row, keys); }
+QUORIX_VAES_INLINE zvec aes_round(zvec row, zvec keys) {
+    return QUORIX_AES_ROUND_TAINT(_mm512_aesenc_epi128(row, keys), row, keys);
+}
 
 // ------------------------------------------------------------- Doubling
 // Multiplication by alpha shifts each 128-bit cell left by one and folds the

@@ -41,7 +41,7 @@ QUORIX_VAES256_INLINE yvec xorv(yvec a, yvec b) { return _mm256_xor_si256(a, b);
 // MixColumns, then XOR with the key lane of the same position): exactly the
 // table-driven round of the portable code, per lane.
 QUORIX_VAES256_INLINE yvec aes_round(yvec cells, yvec keys) {
-    return _mm256_aesenc_epi128(cells, keys);
+    return QUORIX_AES_ROUND_TAINT(_mm256_aesenc_epi128(cells, keys), cells, keys);
 }
 
 // ------------------------------------------------------------- Doubling
