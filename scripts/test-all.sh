@@ -30,6 +30,7 @@ packages=(
     python3-dask python3-distributed         # the Dask example's test
     python3-venv python3-setuptools          # pip install . and the wheel, in
     python3-wheel python3-build              #   virtual environments, offline
+    emscripten chromium                      # WebAssembly, the npm package and its page
 )
 
 missing=()
@@ -61,7 +62,7 @@ if [ "${1:-}" = "--quick" ]; then
     exit
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 s390x fuzz; do
+for workflow in release clang O0 sanitize tsan aarch64 s390x wasm fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done
