@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -251,12 +252,14 @@ TEST(Dispatch, NamesAndSupport) {
     EXPECT_TRUE(quorix768_supported("ref"));
     EXPECT_TRUE(quorix768_supported("ct"));
     EXPECT_TRUE(quorix768_supported("split"));
-#if !defined(__x86_64__)
-    EXPECT_FALSE(quorix768_supported("aesni"));  // x86-64 code
-#endif
-#if !defined(__aarch64__)
-    EXPECT_FALSE(quorix768_supported("armv8"));  // AArch64 code
-#endif
+    // What this target's build leaves out (x86-64 code elsewhere, AArch64
+    // code elsewhere) is never supported, whatever the processor has.
+    const std::vector<const char *> built = built_names();
+    for (const char *name : kEveryName)
+        if (std::none_of(built.begin(), built.end(),
+                         [&](const char *b) { return std::strcmp(b, name) == 0; })) {
+            EXPECT_FALSE(quorix768_supported(name)) << name;
+        }
     EXPECT_FALSE(quorix768_supported("Ref"));
     EXPECT_FALSE(quorix768_supported(""));
     EXPECT_FALSE(quorix768_supported(nullptr));

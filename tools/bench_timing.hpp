@@ -4,14 +4,20 @@
 // the batch, measured run with processor time and the cycle counter).
 #pragma once
 
-#if defined(__x86_64__)
+// The counter as the programs' help names it.  A processor without a
+// counter that user space can read on every model gets no benchmarks: the
+// build asks whether this header compiles for its target.
+#if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
-// The counter as the programs' help names it.
 #define QUORIX_CYCLE_COUNTER "time-stamp-counter"
 #elif defined(__aarch64__)
 #define QUORIX_CYCLE_COUNTER "virtual-counter (CNTVCT_EL0)"
+#elif defined(__powerpc64__)
+#define QUORIX_CYCLE_COUNTER "time-base (mftb)"
+#elif defined(__riscv) && __riscv_xlen == 64
+#define QUORIX_CYCLE_COUNTER "time (rdtime)"
 #else
-#error "the benchmarks read the x86-64 time-stamp counter or the AArch64 virtual counter"
+#error "no cycle counter that user space can read on every processor of this architecture"
 #endif
 
 #include <cstddef>
@@ -36,17 +42,27 @@ inline uint8_t *new_message_buffer() {
     return buf;
 }
 
-// The architecture's cycle counter: the time-stamp counter on x86-64; on
-// AArch64 the virtual counter CNTVCT_EL0, which ticks at the fixed frequency
-// CNTFRQ_EL0 (often 25 MHz to 1 GHz, not the core clock), so its ticks per
-// byte compare runs on one machine, not machines.  Read without a
-// serialising instruction, like RDTSC.
+// The architecture's cycle counter, read without a serialising instruction,
+// like RDTSC: the time-stamp counter on x86 (64- and 32-bit).  Elsewhere a
+// counter at a fixed frequency that is not the core clock, so its ticks per
+// byte compare runs on one machine, not machines: on AArch64 the virtual
+// counter CNTVCT_EL0 (CNTFRQ_EL0, often 25 MHz to 1 GHz), on POWER the time
+// base (512 MHz on POWER9 and POWER10), on RISC-V the time CSR (the
+// platform's timer, often 1 to 100 MHz).  ARMv7 is left out: its cycle
+// counter (PMCCNTR) is for the kernel unless the kernel hands it out, and
+// its generic timer is optional.
 inline uint64_t cycle_counter() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
-#else
+#elif defined(__aarch64__)
     uint64_t ticks;
     __asm__ volatile("mrs %0, cntvct_el0" : "=r"(ticks));
+    return ticks;
+#elif defined(__powerpc64__)
+    return __builtin_ppc_get_timebase();
+#else
+    uint64_t ticks;
+    __asm__ volatile("rdtime %0" : "=r"(ticks));
     return ticks;
 #endif
 }
