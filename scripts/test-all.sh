@@ -12,8 +12,8 @@
 # builds for aarch64, s390x (big-endian), ppc64le, riscv64 and armhf under
 # qemu-user and for i386 on the host itself (quick selections only:
 # emulation is slow; i386 is left out, with a message, on a host that does
-# not run 32-bit x86 code), and the fuzz targets for a bounded number of
-# runs.
+# not run 32-bit x86 code), the Windows build (mingw-w64) under wine, and the
+# fuzz targets for a bounded number of runs.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
@@ -31,6 +31,7 @@ packages=(
     g++-riscv64-linux-gnu                    #   32-bit Arm and 32-bit x86 (GoogleTest is
     g++-arm-linux-gnueabihf                  #   built for each from libgtest-dev's sources)
     g++-i686-linux-gnu
+    g++-mingw-w64-x86-64-posix wine wine64   # the Windows build, its tests under wine
     libclang-rt-14-dev                       # libFuzzer and the sanitizers' runtime for clang
     python3-dev pybind11-dev python3-pytest  # the Python module and its tests
     python3-dask python3-distributed         # the Dask example's test
@@ -76,7 +77,7 @@ if ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     i386=
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 s390x ppc64le riscv64 armhf $i386 wasm fuzz; do
+for workflow in release clang O0 sanitize tsan aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done

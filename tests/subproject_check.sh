@@ -40,7 +40,7 @@ cmake --build "$build" -j 2 >>"$build.log" 2>&1 || { cat "$build.log"; fail "bui
 
 # Only the library: none of the package's programs, its object or its module.
 extra=$(cd "$build" && find . -name CMakeFiles -prune -o -type f \( -name 'kat_*' -o -name 'bench_*' -o -name 'dump_*' -o \
-    -name quorix768sum -o -name Quorix_768.o -o -name '*.cpython*' -o -name lib_tests \) -print | sort)
+    -name 'quorix768sum*' -o -name Quorix_768.o -o -name '*.cpython*' -o -name lib_tests \) -print | sort)
 [ -z "$extra" ] || fail "the subproject builds more than the library: $(echo $extra)"
 
 # The last optimisation flag of every compile of the package's units is -O3;
@@ -66,12 +66,16 @@ if package == 0 or parent != 1:
     sys.exit("FAIL: the compile commands hold none of the package's units")
 PY
 
-out=$(printf abc | "${emulator[@]}" "$build/sum_mini") || fail "the parent's program failed"
+program=$build/sum_mini
+[ -e "$program.exe" ] && program=$program.exe  # a Windows build
+out=$(printf abc | "${emulator[@]}" "$program") || fail "the parent's program failed"
+out=${out%$'\r'}  # the example writes text: CR LF on Windows
 [ "$out" = "$abc" ] || fail "the parent's program printed '$out'"
 
-# The parent's install: the library, its headers and its package files.
+# The parent's install: the library, its headers and its package files (and
+# on Windows the DLL, in bin/ as executables find it).
 cmake --install "$build" --prefix "$scratch/prefix" >>"$build.log" 2>&1 || { cat "$build.log"; fail "installing"; }
-allowed='^(include/quorix/[a-z0-9_]+\.hp?p?|lib[^/]*/([^/]+/)?(libquorix768[^/]*|cmake/Quorix768/[^/]+|pkgconfig/quorix768\.pc)|share/doc/quorix_768/LICENSE)$'
+allowed='^(include/quorix/[a-z0-9_]+\.hp?p?|bin/libquorix768\.dll|lib[^/]*/([^/]+/)?(libquorix768[^/]*|cmake/Quorix768/[^/]+|pkgconfig/quorix768\.pc)|share/doc/quorix_768/LICENSE)$'
 installed=$(cd "$scratch/prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 for want in include/quorix/quorix768.h include/quorix/quorix768.hpp share/doc/quorix_768/LICENSE; do
     grep -qx "$want" <<<"$installed" || fail "not installed: $want"

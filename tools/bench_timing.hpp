@@ -20,11 +20,13 @@
 #error "no cycle counter that user space can read on every processor of this architecture"
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
+#include "tools/platform.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace quorix::tools::bench {
@@ -32,6 +34,9 @@ namespace quorix::tools::bench {
 constexpr std::size_t kBufferBytes = 1u << 20;
 constexpr uint32_t kSizes[] = {32, 128, 512, 1024, 4096, 8192, 16384, 65536};
 constexpr uint64_t kMaxDoublingReps = 1u << 26;
+// A measured run lasts at least this many steps of the processor-time clock,
+// so that counting whole steps costs it at most 2 per cent.
+constexpr double kMinClockSteps = 50;
 
 // The 1 MiB message buffer filled with the test pattern (release it with
 // std::free), or null when it cannot be allocated.  A message of s bytes is
@@ -68,7 +73,7 @@ inline uint64_t cycle_counter() {
 }
 
 // Processor time used by the process, in nanoseconds.
-inline double now_ns() { return static_cast<double>(clock()) * 1000.0; }
+inline double now_ns() { return platform::process_time_ns(); }
 
 struct Measurement {
     uint64_t reps;  // calls in the measured run
@@ -80,12 +85,16 @@ struct Measurement {
 // `reps` times when called with reps and does nothing else, so the timed
 // loop holds nothing but hash calls.  Three warm-up calls; then batches of
 // 1, 2, 4, ... calls until one takes a quarter of `target_ns` of processor
-// time (or the batch passes 2^26 calls); then a measured run of that many
+// time, and no less than kMinClockSteps steps of the clock unless the target
+// is 0 (or the batch passes 2^26 calls); then a measured run of that many
 // calls.  The counter is read right after the clock on both sides, with no
 // serialising instruction around it.
 template <class Batch>
 Measurement measure(Batch &&batch, double target_ns) {
-    const double threshold = 0.25 * target_ns;
+    const double threshold =
+        target_ns > 0
+            ? std::max(0.25 * target_ns, kMinClockSteps * platform::process_time_resolution_ns())
+            : 0.0;
     batch(uint64_t{3});
 
     uint64_t reps = 1;
@@ -100,9 +109,9 @@ Measurement measure(Batch &&batch, double target_ns) {
     const double t0 = now_ns();
     const uint64_t c0 = cycle_counter();
     batch(reps);
-    const clock_t t1 = clock();
+    const double t1 = now_ns();
     const uint64_t c1 = cycle_counter();
-    return {reps, static_cast<double>(t1) * 1000.0 - t0, c1 - c0};
+    return {reps, t1 - t0, c1 - c0};
 }
 
 }  // namespace quorix::tools::bench

@@ -23,14 +23,18 @@ using quorix::implementers::write_trace;
 
 std::string run_trace(const std::vector<uint8_t> &m, uint64_t bits, TraceDetail detail,
                       TraceResult &result) {
-    char *text = nullptr;
-    std::size_t size = 0;
-    std::FILE *out = open_memstream(&text, &size);
-    EXPECT_NE(out, nullptr);
+    // A temporary file rather than a memory stream, which Windows lacks.
+    std::FILE *out = std::tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
     EXPECT_TRUE(write_trace(out, m.data(), bits, detail, result));
+    std::rewind(out);
+    std::string s;
+    char piece[4096];
+    for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, out)) > 0;) s.append(piece, n);
     std::fclose(out);
-    std::string s(text, size);
-    std::free(text);
     return s;
 }
 
