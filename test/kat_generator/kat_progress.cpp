@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "test/kat_generator/kat_platform.hpp"
+
 namespace quorix::kat {
 namespace {
 
@@ -158,12 +160,11 @@ void progress_finish(const char *folder) {
     display.on.store(false);
 
     if (!display.files.empty()) {
-        char *absolute = realpath(folder, nullptr);
+        const std::string absolute = absolute_path(folder);
         std::string names;
         for (const std::string &name : display.files) names += (names.empty() ? "" : ", ") + name;
-        std::fprintf(display.out, "Wrote %s to %s (%s)\n", names.c_str(),
-                     absolute != nullptr ? absolute : folder, elapsed_text().c_str());
-        std::free(absolute);
+        std::fprintf(display.out, "Wrote %s to %s (%s)\n", names.c_str(), absolute.c_str(),
+                     elapsed_text().c_str());
     }
     display.files.clear();
     display.suite_number = 0;
