@@ -21,4 +21,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORIX_NODE} --no-experimental-fetch)
 # threads here, starting one throws, and the programs catch that and work
 # on alone: so C++ exceptions are on (emscripten ignores them by default).
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB")
+# They see the environment and the umask of the process Node runs them in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB --pre-js ${CMAKE_CURRENT_LIST_DIR}/wasm32-emscripten-pre.js -sEXPORTED_FUNCTIONS=_main,_umask")
