@@ -89,13 +89,13 @@ inline constexpr char kRaisedPrivileges[] =
 // whoever started it, who must not be able to steer the library (to the
 // table-driven ref, say, which is not constant-time).  glibc's secure_getenv
 // knows every such case; elsewhere on POSIX the real and effective IDs are
-// compared; other systems have no such processes.
+// compared; other systems (WebAssembly among them) have no such processes.
 inline Setting read_setting(const char *name) {
     const char *text = std::getenv(name);
     if (text == nullptr) return {nullptr, nullptr};
 #if defined(__GLIBC__)
     const bool raised = secure_getenv(name) == nullptr;
-#elif defined(__unix__) || defined(__APPLE__)
+#elif (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
     const bool raised = getuid() != geteuid() || getgid() != getegid();
 #else
     const bool raised = false;

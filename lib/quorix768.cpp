@@ -269,7 +269,9 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name) {
 
 QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t bytes) {
     if (bytes == 0) return s == nullptr ? -1 : 0;
-    if (bytes > UINT64_MAX / 8 || !may_append(s, data, static_cast<uint64_t>(bytes) * 8)) return -1;
+    if (static_cast<uint64_t>(bytes) > UINT64_MAX / 8 ||
+        !may_append(s, data, static_cast<uint64_t>(bytes) * 8))
+        return -1;
     append_from_anywhere(s, static_cast<const uint8_t *>(data), bytes);
     s->private_bits += static_cast<uint64_t>(bytes) * 8;
     return 0;
@@ -301,7 +303,7 @@ QUORIX_API void quorix768_wipe(quorix768_state *s) {
 
 QUORIX_API int quorix768_hash(const void *data, size_t bytes, unsigned char digest[96]) {
     if (digest == nullptr || (data == nullptr && bytes != 0)) return -1;
-    if (bytes > kMaxOneShotBits / 8) return -1;
+    if (static_cast<uint64_t>(bytes) > kMaxOneShotBits / 8) return -1;
     state_4x4 work;
     default_backend().quorix_768(static_cast<const uint8_t *>(data),
                                  static_cast<uint64_t>(bytes) * 8, digest, &work);
@@ -348,7 +350,7 @@ QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states
                                      const void *const data[], size_t bytes) {
     if (count == 0) return 0;
     if (states == nullptr || data == nullptr) return -1;
-    if (bytes > UINT64_MAX / 8) return -1;
+    if (static_cast<uint64_t>(bytes) > UINT64_MAX / 8) return -1;
     if (!may_append_many(count, states, data, bytes)) return -1;
     if (bytes == 0) return 0;
     for (size_t first = 0; first < count; first += kJobsPerRun) {

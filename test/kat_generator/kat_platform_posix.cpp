@@ -112,6 +112,22 @@ void remove_if_abandoned(int dir_fd, const char *name) {
     close(fd);
 }
 
+// Another descriptor of the open file `fd` at `path`.  Where the system
+// has no dup (WebAssembly's emulation of it under Node), the file is opened
+// again by its name, and taken only if it is the same file.
+int second_descriptor(int fd, const char *path) {
+    const int copy = dup(fd);
+    if (copy >= 0) return copy;
+    const int again = open(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (again < 0) return -1;
+    struct stat first, second;
+    if (fstat(fd, &first) == 0 && fstat(again, &second) == 0 && first.st_dev == second.st_dev &&
+        first.st_ino == second.st_ino)
+        return again;
+    close(again);
+    return -1;
+}
+
 }  // namespace
 
 namespace quorix::kat {
@@ -152,7 +168,7 @@ bool open_temporary(const char *folder, const char *file_name, TemporaryFile &te
         (void)fchmod(fd, 0666 & ~mask);
         // The stream has a descriptor of its own, so that the lock outlives
         // the stream's close until the file is renamed or removed.
-        const int stream_fd = dup(fd);
+        const int stream_fd = second_descriptor(fd, temp.path);
         temp.stream = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
         if (temp.stream != nullptr) {
             temp.lock = fd;

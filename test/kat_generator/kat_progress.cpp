@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,7 +102,11 @@ void progress_start(std::FILE *out, int suites, int interval_ms) {
     display.interval = std::chrono::milliseconds(interval_ms);
     display.start = Clock::now();
     display.stopping = false;
-    display.drawer = std::thread(drawer_loop);
+    try {
+        display.drawer = std::thread(drawer_loop);
+    } catch (const std::system_error &) {
+        return;  // no thread to draw with (none left, or none at all): no display
+    }
     display.on.store(true);
 }
 
