@@ -1,7 +1,7 @@
 // The cell operations of the implementations that hold one cell per vector
 // register, behind plain function pointers for the unit tests.  Each table is
 // defined in a unit of its own built with its implementation's
-// instruction-set flags (tests/<impl>_cell_probe.cpp); everything else in the
+// instruction-set flags (<impl>/tests/cell_probe.cpp); everything else in the
 // test binary stays baseline, so a processor without these features reaches
 // the tests' skip instead of an illegal instruction.
 #pragma once
@@ -18,8 +18,5 @@ struct CellProbe {
     cell128 (*aes_round_low_key)(const cell128 &x, uint64_t key_low);
     cell128 (*gf128_double)(const cell128 &x, uint64_t reduction);
 };
-
-extern const CellProbe kAesniCellProbe;
-extern const CellProbe kArmv8CellProbe;
 
 }  // namespace quorix::test

@@ -18,7 +18,7 @@
 #include "ref/quorix_ref_internal.hpp"
 #include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
-#include "tests/vaes_cell_probe.hpp"
+#include "vaes/tests/cell_probe.hpp"
 
 namespace quorix::test {
 namespace {

@@ -2,7 +2,7 @@
 // Nothing here instantiates a template shared with the rest of the test
 // binary, so no vector-built copy of a common function can be picked by the
 // linker.
-#include "tests/vaes256_cell_probe.hpp"
+#include "vaes256/tests/cell_probe.hpp"
 
 #include "vaes256/vaes256_cell.hpp"
 

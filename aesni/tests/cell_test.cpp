@@ -12,6 +12,9 @@
 #include "tests/cell_probe_checks.hpp"
 
 namespace quorix::test {
+
+extern const CellProbe kAesniCellProbe;  // cell_probe.cpp
+
 namespace {
 
 class AesniCell : public ::testing::Test {

@@ -1,7 +1,7 @@
 // Built with the VAES implementation's instruction-set flags.  Nothing here
 // instantiates a template shared with the rest of the test binary, so no
 // vector-built copy of a common function can be picked by the linker.
-#include "tests/vaes_cell_probe.hpp"
+#include "vaes/tests/cell_probe.hpp"
 
 #include "vaes/vaes_cell.hpp"
 

@@ -9,6 +9,9 @@
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
+
+extern const CellProbe kArmv8CellProbe;  // cell_probe.cpp
+
 namespace {
 
 class Armv8Cell : public ::testing::Test {

@@ -17,7 +17,7 @@
 #include "common/quorix_tables.hpp"
 #include "ref/quorix_ref_internal.hpp"
 #include "tests/test_support.hpp"
-#include "tests/vaes256_cell_probe.hpp"
+#include "vaes256/tests/cell_probe.hpp"
 
 namespace quorix::test {
 namespace {
