@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/quorix_mode.hpp"
 #include "common/quorix_scalar.hpp"
 #include "common/quorix_tables.hpp"
 

@@ -43,15 +43,6 @@
 
 namespace quorix {
 
-// The round keys of the mode: (key, 0) with the key in the low word.  Blocks
-// are absorbed under `block`, the rounds after the length under `length`,
-// and the closing rounds under `final`.
-enum class RoundKey : uint64_t { block = 0, length = 3, final = 4 };
-
-// The low word of round key K.
-template <RoundKey K>
-inline constexpr uint64_t kRoundKeyLow = static_cast<uint64_t>(K);
-
 template <class P>
 concept ModePolicy = requires(typename P::State &s, state_4x4 *cells, const uint8_t *block,
                               uint8_t *word, uint64_t bits, int index) {

@@ -18,8 +18,6 @@
 #include <cstdint>
 
 #include "common/folded_round_keys.hpp"
-#include "common/quorix_mode.hpp"
-#include "common/quorix_scalar.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
 
