@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/always_inline.hpp"
 #include "common/quorix_scalar.hpp"
 #include "common/quorix_tables.hpp"
 
@@ -77,13 +78,13 @@ alignas(64) inline constexpr KeyTable kRoundKeys3 = make_round_keys(kRoundKeyLow
 alignas(64) inline constexpr KeyTable kRoundKeys4 = make_round_keys(kRoundKeyLow<RoundKey::final>);
 
 // The table of round key k, for lanes that each run their own key.
-[[gnu::always_inline]] inline const KeyTable &key_table(RoundKey k) {
+QUORIX_ALWAYS_INLINE const KeyTable &key_table(RoundKey k) {
     return k == RoundKey::block ? kRoundKeys0 : k == RoundKey::length ? kRoundKeys3 : kRoundKeys4;
 }
 
 // One table per round key of the mode; any other key does not compile.
 template <RoundKey K>
-[[gnu::always_inline]] inline const RowKeys &round_keys(int index) {
+QUORIX_ALWAYS_INLINE const RowKeys &round_keys(int index) {
     static_assert(K == RoundKey::block || K == RoundKey::length || K == RoundKey::final);
     const KeyTable &table = K == RoundKey::block    ? kRoundKeys0
                             : K == RoundKey::length ? kRoundKeys3
