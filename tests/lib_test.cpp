@@ -47,7 +47,7 @@ namespace {
 // whenever it cannot run them.
 std::vector<const char *> built_names() {
     std::vector<const char *> names;
-    for (const Implementation &impl : implementations()) names.push_back(impl.name);
+    for (const Implementation *impl : implementations()) names.push_back(impl->name);
     return names;
 }
 constexpr const char *kEveryName[] = {"ref", "ct", "split", "aesni", "vaes", "vaes256", "armv8"};

@@ -2,7 +2,6 @@
 #include "aesni/aesni_cell.hpp"
 #include "tests/cell_probe_ops.hpp"
 
-namespace quorix::test {
-extern const CellProbe kAesniCellProbe;
-const CellProbe kAesniCellProbe = CellProbeOf<quorix::aesni::Ops>::table;
-}  // namespace quorix::test
+QUORIX_DECLARE_TEST_PROBE(aesni)
+constinit const quorix::test::ImplementationProbe quorix::aesni::test_probe =
+    quorix::test::CellProbeOf<quorix::aesni::Ops>::probe;

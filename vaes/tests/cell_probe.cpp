@@ -3,6 +3,7 @@
 // vector-built copy of a common function can be picked by the linker.
 #include "vaes/tests/cell_probe.hpp"
 
+#include "tests/implementation_probe.hpp"
 #include "vaes/vaes_cell.hpp"
 
 namespace quorix::test::vaes_probe {
@@ -10,12 +11,6 @@ namespace quorix::test::vaes_probe {
 Lanes aes_round(const Lanes &x, const Lanes &keys) {
     Lanes out;
     vaes::storeu(&out, vaes::aes_round(vaes::loadu(&x), vaes::loadu(&keys)));
-    return out;
-}
-
-Lanes gf128_double(const Lanes &x, uint64_t reduction) {
-    Lanes out;
-    vaes::storeu(&out, vaes::gf128_double(vaes::loadu(&x), vaes::doubling_mask(reduction)));
     return out;
 }
 
@@ -29,20 +24,41 @@ void mix4(Lanes (&rows)[4], uint64_t reduction) {
     vaes::storeu(&rows[3], r3);
 }
 
-void permutation_p_4x4_st(state_4x4 *st, RoundKey key, int index) {
-    vaes::Rows rows = vaes::load_rows(st);
+}  // namespace quorix::test::vaes_probe
+
+// The suite's probe: four cells a register, one row a register.
+QUORIX_DECLARE_TEST_PROBE(vaes)
+
+namespace quorix::vaes {
+namespace {
+
+void aes_round_cells(state_4x4 *st, const cell128 &key) {
+    const cell128 keys[4] = {key, key, key, key};
+    const zvec k = loadu(keys);
+    for (int r = 0; r < 4; ++r) storeu(&st->cell[4 * r], aes_round(loadu(&st->cell[4 * r]), k));
+}
+void double_cells(state_4x4 *st, uint64_t reduction) {
+    for (int r = 0; r < 4; ++r)
+        storeu(&st->cell[4 * r], gf128_double(loadu(&st->cell[4 * r]), doubling_mask(reduction)));
+}
+void round(state_4x4 *st, RoundKey key, int index) {
+    Rows rows = load_rows(st);
     switch (key) {
         case RoundKey::block:
-            vaes::permutation_p_4x4_st<RoundKey::block>(rows, index);
+            permutation_p_4x4_st<RoundKey::block>(rows, index);
             break;
         case RoundKey::length:
-            vaes::permutation_p_4x4_st<RoundKey::length>(rows, index);
+            permutation_p_4x4_st<RoundKey::length>(rows, index);
             break;
         case RoundKey::final:
-            vaes::permutation_p_4x4_st<RoundKey::final>(rows, index);
+            permutation_p_4x4_st<RoundKey::final>(rows, index);
             break;
     }
-    vaes::store_rows(rows, st);
+    store_rows(rows, st);
 }
 
-}  // namespace quorix::test::vaes_probe
+}  // namespace
+
+constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
+
+}  // namespace quorix::vaes

@@ -1,30 +1,41 @@
-// Built with the 256-bit VAES implementation's instruction-set flags.
-// Nothing here instantiates a template shared with the rest of the test
-// binary, so no vector-built copy of a common function can be picked by the
-// linker.
-#include "vaes256/tests/cell_probe.hpp"
-
+// The 256-bit VAES cells and round for the suite over the table, through
+// the register layout: two cells a register, two registers a row.  Built
+// with the implementation's instruction-set flags.
+#include "tests/implementation_probe.hpp"
 #include "vaes256/vaes256_cell.hpp"
 
-namespace quorix::test::vaes256_probe {
+QUORIX_DECLARE_TEST_PROBE(vaes256)
 
-Lanes gf128_double(const Lanes &x, uint64_t reduction) {
-    Lanes out;
-    vaes256::storeu(&out,
-                    vaes256::gf128_double(vaes256::loadu(&x), vaes256::doubling_mask(reduction)));
-    return out;
+namespace quorix::vaes256 {
+namespace {
+
+void aes_round_cells(state_4x4 *st, const cell128 &key) {
+    const cell128 keys[2] = {key, key};
+    const yvec k = loadu(keys);
+    for (int i = 0; i < 16; i += 2) storeu(&st->cell[i], aes_round(loadu(&st->cell[i]), k));
+}
+void double_cells(state_4x4 *st, uint64_t reduction) {
+    for (int i = 0; i < 16; i += 2)
+        storeu(&st->cell[i], gf128_double(loadu(&st->cell[i]), doubling_mask(reduction)));
+}
+void round(state_4x4 *st, RoundKey key, int index) {
+    Rows s = load_rows(st);
+    switch (key) {
+        case RoundKey::block:
+            permutation_p_4x4_st<RoundKey::block>(s, index);
+            break;
+        case RoundKey::length:
+            permutation_p_4x4_st<RoundKey::length>(s, index);
+            break;
+        case RoundKey::final:
+            permutation_p_4x4_st<RoundKey::final>(s, index);
+            break;
+    }
+    store_rows(s, st);
 }
 
-// key_low is one of the mode's round keys, 0, 3 or 4.
-void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, int index) {
-    vaes256::Rows s = vaes256::load_rows(st);
-    if (key_low == kRoundKeyLow<RoundKey::block>)
-        vaes256::permutation_p_4x4_st<RoundKey::block>(s, index);
-    else if (key_low == kRoundKeyLow<RoundKey::length>)
-        vaes256::permutation_p_4x4_st<RoundKey::length>(s, index);
-    else
-        vaes256::permutation_p_4x4_st<RoundKey::final>(s, index);
-    vaes256::store_rows(s, st);
-}
+}  // namespace
 
-}  // namespace quorix::test::vaes256_probe
+constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
+
+}  // namespace quorix::vaes256
