@@ -68,6 +68,9 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 function(quorix_implementation)
   cmake_parse_arguments(Q "REFERENCE" "NAME;CAPABLE_CPU"
     "PROCESSORS;CORE;ENTRY;HASH_ISA;PROGRAM_ISA;PROGRAM_NEEDS;OLD_CPUS" ${ARGN})
+  # Every row is known, also where its family is not built: a name the
+  # library refuses here may be one another build holds.
+  set_property(GLOBAL APPEND PROPERTY QUORIX_KNOWN_IMPLEMENTATIONS ${Q_NAME})
   if(Q_PROCESSORS AND NOT QUORIX_PROCESSOR_FAMILY IN_LIST Q_PROCESSORS)
     return()
   endif()
@@ -126,7 +129,9 @@ set(QUORIX_FEATURE_AVX2 Avx2)
 set(QUORIX_FEATURE_AESNI Aesni)
 
 # quorix_write_implementation_list(): after every implementation is declared,
-# the list of built implementations that common/implementations.hpp reads.
+# the list of built implementations that common/implementations.hpp reads,
+# and the names of every row, built here or not, for the texts that list
+# them (quorix768sum's --help) and the tests.
 function(quorix_write_implementation_list)
   quorix_implementations(cores CORES)
   set(text "// Written by CMake: the implementations this build holds.\n")
@@ -135,6 +140,14 @@ function(quorix_write_implementation_list)
   endforeach()
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/quorix_implementation_list.inc
     CONTENT "${text}")
+  get_property(known GLOBAL PROPERTY QUORIX_KNOWN_IMPLEMENTATIONS)
+  list(JOIN known ", " names)
+  list(JOIN known "\", \"" quoted)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/quorix_known_implementations.h CONTENT
+"// Written by CMake: the name of every implementation row, built here or not.
+#define QUORIX_KNOWN_IMPLEMENTATION_NAMES \"${names}\"
+#define QUORIX_KNOWN_IMPLEMENTATION_LIST \"${quoted}\"
+")
 endfunction()
 
 # quorix_tool(NAME <tool> SOURCES <sources> FAIL_STATUS <status>

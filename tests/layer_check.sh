@@ -11,7 +11,7 @@
 #   layer_check.sh <source dir> "<implementation folders>"
 set -uo pipefail
 cd "$1" || exit 1
-implementations=${2// /|}
+implementations=$(tr " ;" "||" <<<"$2")
 failures=0
 # check <what> <forbidden include pattern> <files...>
 check() {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "quorix/quorix768.h"
+#include "quorix_known_implementations.h"
 #include "tests/test_support.hpp"
 
 // Allocation guard: the library's one-shot calls must not allocate.  The
@@ -50,7 +51,7 @@ std::vector<const char *> built_names() {
     for (const Implementation *impl : implementations()) names.push_back(impl->name);
     return names;
 }
-constexpr const char *kEveryName[] = {"ref", "ct", "split", "aesni", "vaes", "vaes256", "armv8"};
+constexpr const char *kEveryName[] = {QUORIX_KNOWN_IMPLEMENTATION_LIST};
 
 Bytes reference_digest(const Bytes &msg, uint64_t bits) {
     Bytes d(96);
