@@ -1,6 +1,5 @@
 #include "cli/check_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "cli/checksum_line.hpp"
+#include "cli/platform.hpp"
 #include "cli/quote.hpp"
 
 namespace quorix::cli {
@@ -128,7 +128,7 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
                 bool &write_failed) {
     const bool is_stdin = file == "-";
     const std::string shown = quote_name(is_stdin ? "standard input" : file);
-    const int fd = is_stdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(file.c_str());
     if (fd < 0) {
         out.diag(quote_name(file) + ": " + std::strerror(errno));
         return false;

@@ -1,6 +1,5 @@
 #include "cli/hash_input.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,15 +9,16 @@
 #include <new>
 #include <utility>
 
+#include "cli/platform.hpp"
+
 namespace quorix::cli {
 
-void ReadBuffer::Free::operator()(unsigned char *p) const { std::free(p); }
+constexpr std::align_val_t kPageAlignment{4096};
 
-ReadBuffer::ReadBuffer() {
-    void *p = std::aligned_alloc(4096, kBytes);
-    if (p == nullptr) throw std::bad_alloc();
-    data_.reset(static_cast<unsigned char *>(p));
-}
+void ReadBuffer::Free::operator()(unsigned char *p) const { ::operator delete(p, kPageAlignment); }
+
+ReadBuffer::ReadBuffer()
+    : data_(static_cast<unsigned char *>(::operator new(kBytes, kPageAlignment))) {}
 
 // One input being hashed: its descriptor, its state, and the bytes read but
 // not yet hashed.  With --bits the input is read no further than the bytes
@@ -62,7 +62,7 @@ struct LaneHasher::Lane {
         got = pos = have = 0;
 
         const bool is_stdin = task->path == "-";
-        fd = is_stdin ? STDIN_FILENO : open(task->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(task->path.c_str());
         if (fd < 0) return errno;
         owned = !is_stdin;
         // A directory opens, and only a read says what it is; --bits=0
@@ -70,7 +70,7 @@ struct LaneHasher::Lane {
         struct stat st;
         if (fstat(fd, &st) == 0) {
             if (S_ISDIR(st.st_mode)) return EISDIR;
-            if (S_ISREG(st.st_mode)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            if (S_ISREG(st.st_mode)) platform::advise_sequential(fd);
         }
         return 0;
     }

@@ -1,8 +1,6 @@
 #include "cli/options.hpp"
 
 #include <getopt.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "cli/checksum_line.hpp"
+#include "cli/platform.hpp"
 #include "cli/quote.hpp"
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
@@ -198,16 +197,6 @@ void print_version(Output &out) {
         t += "QUORIX768_IMPL=" + quote_argument(wanted) + " ignored: " + kCannotRun + "\n";
 }
 
-unsigned processor_count() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return static_cast<unsigned>(n);
-    }
-    const long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<unsigned>(n) : 1;
-}
-
 // A whole argument that is a decimal number from 0 to `max`.
 bool parse_count(const char *text, uint64_t max, uint64_t &value) {
     const std::string_view t(text);
@@ -234,7 +223,7 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
     program = out.program();
     argv[0] = program.data();
     int c;
-    while ((c = getopt_long(argc, argv, short_options.c_str(), long_options.data(), nullptr)) !=
+    while ((c = platform::next_option(argc, argv, short_options.c_str(), long_options.data())) !=
            -1) {
         uint64_t value;
         switch (c) {
@@ -299,7 +288,7 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
         return 1;
     }
 
-    if (opt.jobs == 0) opt.jobs = processor_count();
+    if (opt.jobs == 0) opt.jobs = platform::processor_count();
     for (int i = optind; i < argc; ++i) opt.files.emplace_back(argv[i]);
     if (opt.files.empty()) opt.files.emplace_back("-");
     return -1;

@@ -12,6 +12,7 @@
 #include "cli/options.hpp"
 #include "cli/ordered_jobs.hpp"
 #include "cli/output.hpp"
+#include "cli/platform.hpp"
 #include "cli/quote.hpp"
 
 namespace {
@@ -84,6 +85,7 @@ int run(int argc, char **argv, Output &out) {
 
 int main(int argc, char **argv) {
     std::setlocale(LC_ALL, "");
+    platform::binary_standard_streams();
     Output out("quorix768sum");
     try {
         return run(argc, argv, out);

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #elif defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
@@ -62,7 +62,9 @@ inline std::atomic<uint32_t> g_features{0};
 
 namespace {
 
-#if defined(__x86_64__)
+// x86 in 64- and 32-bit mode alike: the compiler's CPUID intrinsics keep
+// the registers that 32-bit position-independent code reserves.
+#if defined(__x86_64__) || defined(__i386__)
 inline uint32_t read_processor() {
     unsigned a, b, c, d;
     unsigned l1_ecx = 0, l7_ebx = 0, l7_ecx = 0;
@@ -96,7 +98,7 @@ inline uint32_t read_processor() {
 #if defined(__ARM_FEATURE_AES) || defined(__ARM_FEATURE_CRYPTO)
     return kArmAes;  // the compiler already assumes the extension everywhere
 #elif defined(__linux__)
-    return (getauxval(AT_HWCAP) & HWCAP_AES) ? kArmAes : 0;
+    return (getauxval(AT_HWCAP) & HWCAP_AES) ? uint32_t{kArmAes} : uint32_t{0};
 #else
     return 0;
 #endif

@@ -392,10 +392,12 @@ using CoreFunction = void (*)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *)
 
 template <CoreFunction Core>
 inline int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest) {
-    static_assert(sizeof(std::size_t) == 8, "byte counts up to 2^61 + 256 must fit in size_t");
     if (digest == nullptr) return -1;
     const uint64_t length = message_bytes(bits);  // at most 2^61, so + 256 cannot wrap
-    uint8_t *buf = static_cast<uint8_t *>(std::calloc(length + kSlackBytes, 1));
+    // A copy that this process cannot address (32-bit targets) is refused.
+    if (length > SIZE_MAX - kSlackBytes) return -1;
+    uint8_t *buf =
+        static_cast<uint8_t *>(std::calloc(static_cast<std::size_t>(length) + kSlackBytes, 1));
     if (buf == nullptr) return -1;
     if (bits != 0 && message != nullptr) std::memcpy(buf, message, length);
     write_padding_bit(buf, bits);

@@ -11,6 +11,13 @@
 # statically linked qemu-x86_64 into DIR.  The system's apt sources, package
 # lists and installed packages are left as they were.
 #
+# The archive is the one this machine already takes Debian 12 from: the
+# address of the source of its "bookworm" suite (origin Debian, component
+# main) as apt reads it from the machine's own sources
+# (apt-get indextargets), so a mirror set up there is used, and apt's own
+# configuration (a proxy, for one) applies to the download.  No archive host
+# is named here.
+#
 #   scripts/fetch-qemu-x86_64.sh DIR
 #
 # Prints nothing and exits 1 when no such emulator is at hand (not Debian 12,
@@ -43,7 +50,10 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lists/partial" "$work/archives/partial"
-echo "deb http://deb.debian.org/debian bookworm-backports main" >"$work/sources.list"
+archive=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(ORIGIN) $(COMPONENT) $(IDENTIFIER)' 2>/dev/null |
+    awk '$2 == "bookworm" && $3 == "Debian" && $4 == "main" && $5 == "Packages" {print $1; exit}')
+[ -n "$archive" ] || exit 1
+echo "deb $archive bookworm-backports main" >"$work/sources.list"
 apt_options=(
     -o Dir::Etc::sourcelist="$work/sources.list" -o Dir::Etc::sourceparts=-
     -o Dir::State::Lists="$work/lists" -o Dir::Cache::Archives="$work/archives"

@@ -8,10 +8,12 @@
 # check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs, in turn:
 # the release build with every test (the minutes-long KAT suites included),
 # the clang build, the unoptimised build, the AddressSanitizer/
-# UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the aarch64
-# cross build under qemu-aarch64, the big-endian s390x cross build under
-# qemu-s390x (quick selections only: emulation is slow), and the fuzz
-# targets for a bounded number of runs.
+# UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the cross
+# builds for aarch64, s390x (big-endian), ppc64le, riscv64 and armhf under
+# qemu-user and for i386 on the host itself (quick selections only:
+# emulation is slow; i386 is left out, with a message, on a host that does
+# not run 32-bit x86 code), the Windows build (mingw-w64) under wine, and the
+# fuzz targets for a bounded number of runs.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
@@ -21,10 +23,15 @@ cd "$(dirname "$0")/.."
 packages=(
     g++ clang cmake ninja-build pkg-config   # compilers and build tools
     libgtest-dev libssl-dev                  # unit tests; OpenSSL's SM3 and peers as references
-    qemu-user                                # older x86 processors, aarch64 and s390x, emulated
+    qemu-user                                # older x86 processors and the cross builds, emulated
     valgrind                                 # constant-time and memory checks
     g++-aarch64-linux-gnu                    # the portable and armv8 builds for aarch64
     g++-s390x-linux-gnu                      # the portable build for a big-endian processor
+    g++-powerpc64le-linux-gnu                # the portable builds for POWER, RISC-V,
+    g++-riscv64-linux-gnu                    #   32-bit Arm and 32-bit x86 (GoogleTest is
+    g++-arm-linux-gnueabihf                  #   built for each from libgtest-dev's sources)
+    g++-i686-linux-gnu
+    g++-mingw-w64-x86-64-posix wine wine64   # the Windows build, its tests under wine
     libclang-rt-14-dev                       # libFuzzer and the sanitizers' runtime for clang
     python3-dev pybind11-dev python3-pytest  # the Python module and its tests
     python3-dask python3-distributed         # the Dask example's test
@@ -61,7 +68,15 @@ if [ "${1:-}" = "--quick" ]; then
     exit
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 s390x fuzz; do
+# The i386 tests run the programs through the target's own loader, on the
+# host's processor.
+i386=i386
+if ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    echo "== i386 left out: this host does not run 32-bit x86 programs"
+    i386=
+fi
+
+for workflow in release clang O0 sanitize tsan aarch64 s390x ppc64le riscv64 armhf $i386 windows fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done

@@ -40,7 +40,8 @@ TEST(CppInterface, EveryByteFormGivesTheDigestOfItsBytes) {
     const std::vector<char> chars(text.begin(), text.end());
     std::array<std::byte, 19> bytes{};
     unsigned char raw[19];
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    ASSERT_EQ(text.size(), sizeof raw);
+    for (std::size_t i = 0; i < sizeof raw; ++i) {
         bytes[i] = static_cast<std::byte>(text[i]);
         raw[i] = static_cast<unsigned char>(text[i]);
     }
@@ -92,10 +93,13 @@ TEST(CppInterface, MisuseThrowsTheDocumentedExceptions) {
     EXPECT_THROW(bits.update_bits(partial, 9), std::out_of_range);
     EXPECT_THROW(Quorix768("nonsense"), std::invalid_argument);
 
-    // Too long (no test can feed 2^64 bits: the size alone is refused).
+    // Too long (no test can feed 2^64 bits: the size alone is refused).  A
+    // 32-bit size_t cannot count that many bytes.
     Quorix768 h;
-    EXPECT_THROW(h.update("x", SIZE_MAX), std::length_error);
-    EXPECT_THROW(Quorix768::hash("x", SIZE_MAX), std::length_error);
+    if constexpr (sizeof(std::size_t) >= 8) {
+        EXPECT_THROW(h.update("x", SIZE_MAX), std::length_error);
+        EXPECT_THROW(Quorix768::hash("x", SIZE_MAX), std::length_error);
+    }
     EXPECT_THROW(h.update(nullptr, 1), std::invalid_argument);
     EXPECT_THROW(Quorix768::hash(nullptr, 1), std::invalid_argument);
     EXPECT_NO_THROW(h.update(nullptr, 0));

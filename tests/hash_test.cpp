@@ -1,12 +1,11 @@
 // Behaviour of Quorix_768 that every implementation must show, run against
 // each implementation linked into this binary, plus agreement between them.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "common/quorix_mode.hpp"
+#include "tests/guard_page.hpp"
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
@@ -86,13 +85,10 @@ TEST_P(ImplementationTest, EveryMessageBitCountsAndNoOtherDoes) {
 // read past its last byte.  Quorix_768 gets a prepared buffer of exactly
 // L + 1 bytes placed the same way, since it may read byte L but no further.
 TEST_P(ImplementationTest, ReadsNothingPastTheMessage) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t span = 4 * page;
-    auto *base = static_cast<uint8_t *>(
-        mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(base, MAP_FAILED);
-    ASSERT_EQ(mprotect(base + span, page, PROT_NONE), 0);
-    uint8_t *end = base + span;
+    GuardedArea area(4 * GuardedArea::page_size());
+    ASSERT_TRUE(area.ok());
+    const std::size_t span = area.size();
+    uint8_t *end = area.end();
 
     const Bytes data = random_bytes(span, 7);
     for (uint64_t bits : {0, 1, 8, 127, 128, 129, 504, 511, 512, 513, 1023, 1024, 8191, 16384}) {
@@ -113,7 +109,6 @@ TEST_P(ImplementationTest, ReadsNothingPastTheMessage) {
             EXPECT_EQ(d, expected);
         }
     }
-    munmap(base, span + page);
 }
 
 TEST_P(ImplementationTest, InputUntouchedAndRepeatable) {

@@ -8,9 +8,8 @@
 // ctest runs this binary once as it is and once per implementation forced
 // through QUORIX768_IMPL, so the one-shot and default paths run on each.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
+#include "tests/guard_page.hpp"
 #include "tests/test_support.hpp"
 
 // Allocation guard: the library's one-shot calls must not allocate.  The
@@ -252,12 +252,14 @@ TEST(Dispatch, NamesAndSupport) {
     EXPECT_TRUE(quorix768_supported("ref"));
     EXPECT_TRUE(quorix768_supported("ct"));
     EXPECT_TRUE(quorix768_supported("split"));
-#if !defined(__x86_64__)
-    EXPECT_FALSE(quorix768_supported("aesni"));  // x86-64 code
-#endif
-#if !defined(__aarch64__)
-    EXPECT_FALSE(quorix768_supported("armv8"));  // AArch64 code
-#endif
+    // What this target's build leaves out (x86-64 code elsewhere, AArch64
+    // code elsewhere) is never supported, whatever the processor has.
+    const std::vector<const char *> built = built_names();
+    for (const char *name : kEveryName)
+        if (std::none_of(built.begin(), built.end(),
+                         [&](const char *b) { return std::strcmp(b, name) == 0; })) {
+            EXPECT_FALSE(quorix768_supported(name)) << name;
+        }
     EXPECT_FALSE(quorix768_supported("Ref"));
     EXPECT_FALSE(quorix768_supported(""));
     EXPECT_FALSE(quorix768_supported(nullptr));
@@ -347,17 +349,15 @@ TEST(OneShot, NullDigestIsRefused) {
 // The message ends right before a page the process may not read: any read
 // past ceil(n/8) bytes crashes the test.  No allocation is made either.
 TEST(OneShot, ReadsOnlyTheMessageAndAllocatesNothing) {
-    const long page = sysconf(_SC_PAGESIZE);
-    auto *area = static_cast<uint8_t *>(
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(area, MAP_FAILED);
-    ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+    GuardedArea area(1);
+    ASSERT_TRUE(area.ok());
+    const std::size_t page = area.size();
     const Bytes msg = random_bytes(page, 13);
-    std::memcpy(area, msg.data(), page);
+    std::memcpy(area.begin(), msg.data(), page);
     for (uint64_t bits :
          {0, 1, 7, 8, 9, 127, 128, 129, 504, 505, 511, 512, 513, 1023, 1024, 4095}) {
         const uint64_t length = bits / 8 + (bits % 8 != 0);
-        const uint8_t *start = area + page - length;
+        const uint8_t *start = area.end() - length;
         Bytes d(96), s(96);
         g_alloc_armed = 1;
         const int one_shot = CryptHash(768, start, bits, d.data());
@@ -372,7 +372,6 @@ TEST(OneShot, ReadsOnlyTheMessageAndAllocatesNothing) {
         EXPECT_EQ(to_hex(s), to_hex(d)) << bits;
     }
     EXPECT_EQ(g_alloc_calls, 0);
-    munmap(area, 2 * page);
 }
 
 // The library's Quorix_768 keeps the contract of the object's: a buffer

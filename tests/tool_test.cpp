@@ -1,11 +1,15 @@
 // The benchmark's round loop: every count of rounds ends, the largest
-// (2^32 - 1, what "-1" parses to) included.
+// (2^32 - 1, what "-1" parses to) included.  The processor features that
+// the programs' start-up check and the library read, against the compiler's
+// own reading, on x86 in either width.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include "common/cpu_features.hpp"
 #include "tools/bench_rounds.hpp"
 
 namespace {
@@ -36,5 +40,29 @@ TEST(BenchRounds, EveryCountEnds) {
         EXPECT_EQ(seen, c.rounds);
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// libgcc's and compiler-rt's CPUID reading checks the operating system's
+// register state as ours does, so each of our bits must match theirs.
+TEST(ProcessorFeatures, AgreeWithTheCompilersReading) {
+    if (std::getenv("QUORIX768_CPU_DISABLE") != nullptr) GTEST_SKIP() << "features masked";
+    namespace cpu = quorix::cpu;
+    __builtin_cpu_init();
+    const struct {
+        uint32_t bit;
+        bool expected;
+    } cases[] = {
+        {cpu::kAesni, __builtin_cpu_supports("aes") != 0},
+        {cpu::kAvx, __builtin_cpu_supports("avx") != 0},
+        {cpu::kAvx2, __builtin_cpu_supports("avx2") != 0},
+        {cpu::kAvx512,
+         __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0},
+#if !defined(__clang__)  // clang 14 cannot ask for VAES
+        {cpu::kVaes, __builtin_cpu_supports("vaes") != 0},
+#endif
+    };
+    for (const auto &c : cases) EXPECT_EQ(cpu::has(c.bit), c.expected) << "feature bit " << c.bit;
+}
+#endif
 
 }  // namespace

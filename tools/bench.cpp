@@ -27,7 +27,8 @@ constexpr quorix::tools::ProgramHelp kHelp{
     "  LABEL      the first column of every row (default impl)\n"
     "  ROUNDS     measurements per size (default 3; 0 prints the header only)\n"
     "  TARGET_NS  processor time in nanoseconds that sets the batch size: a batch\n"
-    "             doubles until it takes a quarter of it (default 2e8)\n"
+    "             doubles until it takes a quarter of it and 50 steps of the\n"
+    "             processor-time clock (default 2e8; 0 times single calls)\n"
     "Exit status: 0 after a complete run, 2 when the message buffer cannot be\n"
     "allocated or the output cannot be written.\n",
     2};

@@ -4,21 +4,29 @@
 // the batch, measured run with processor time and the cycle counter).
 #pragma once
 
-#if defined(__x86_64__)
+// The counter as the programs' help names it.  A processor without a
+// counter that user space can read on every model gets no benchmarks: the
+// build asks whether this header compiles for its target.
+#if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
-// The counter as the programs' help names it.
 #define QUORIX_CYCLE_COUNTER "time-stamp-counter"
 #elif defined(__aarch64__)
 #define QUORIX_CYCLE_COUNTER "virtual-counter (CNTVCT_EL0)"
+#elif defined(__powerpc64__)
+#define QUORIX_CYCLE_COUNTER "time-base (mftb)"
+#elif defined(__riscv) && __riscv_xlen == 64
+#define QUORIX_CYCLE_COUNTER "time (rdtime)"
 #else
-#error "the benchmarks read the x86-64 time-stamp counter or the AArch64 virtual counter"
+#error "no cycle counter that user space can read on every processor of this architecture"
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
+#include "tools/platform.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace quorix::tools::bench {
@@ -26,6 +34,9 @@ namespace quorix::tools::bench {
 constexpr std::size_t kBufferBytes = 1u << 20;
 constexpr uint32_t kSizes[] = {32, 128, 512, 1024, 4096, 8192, 16384, 65536};
 constexpr uint64_t kMaxDoublingReps = 1u << 26;
+// A measured run lasts at least this many steps of the processor-time clock,
+// so that counting whole steps costs it at most 2 per cent.
+constexpr double kMinClockSteps = 50;
 
 // The 1 MiB message buffer filled with the test pattern (release it with
 // std::free), or null when it cannot be allocated.  A message of s bytes is
@@ -36,23 +47,33 @@ inline uint8_t *new_message_buffer() {
     return buf;
 }
 
-// The architecture's cycle counter: the time-stamp counter on x86-64; on
-// AArch64 the virtual counter CNTVCT_EL0, which ticks at the fixed frequency
-// CNTFRQ_EL0 (often 25 MHz to 1 GHz, not the core clock), so its ticks per
-// byte compare runs on one machine, not machines.  Read without a
-// serialising instruction, like RDTSC.
+// The architecture's cycle counter, read without a serialising instruction,
+// like RDTSC: the time-stamp counter on x86 (64- and 32-bit).  Elsewhere a
+// counter at a fixed frequency that is not the core clock, so its ticks per
+// byte compare runs on one machine, not machines: on AArch64 the virtual
+// counter CNTVCT_EL0 (CNTFRQ_EL0, often 25 MHz to 1 GHz), on POWER the time
+// base (512 MHz on POWER9 and POWER10), on RISC-V the time CSR (the
+// platform's timer, often 1 to 100 MHz).  ARMv7 is left out: its cycle
+// counter (PMCCNTR) is for the kernel unless the kernel hands it out, and
+// its generic timer is optional.
 inline uint64_t cycle_counter() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
-#else
+#elif defined(__aarch64__)
     uint64_t ticks;
     __asm__ volatile("mrs %0, cntvct_el0" : "=r"(ticks));
+    return ticks;
+#elif defined(__powerpc64__)
+    return __builtin_ppc_get_timebase();
+#else
+    uint64_t ticks;
+    __asm__ volatile("rdtime %0" : "=r"(ticks));
     return ticks;
 #endif
 }
 
 // Processor time used by the process, in nanoseconds.
-inline double now_ns() { return static_cast<double>(clock()) * 1000.0; }
+inline double now_ns() { return platform::process_time_ns(); }
 
 struct Measurement {
     uint64_t reps;  // calls in the measured run
@@ -64,12 +85,16 @@ struct Measurement {
 // `reps` times when called with reps and does nothing else, so the timed
 // loop holds nothing but hash calls.  Three warm-up calls; then batches of
 // 1, 2, 4, ... calls until one takes a quarter of `target_ns` of processor
-// time (or the batch passes 2^26 calls); then a measured run of that many
+// time, and no less than kMinClockSteps steps of the clock unless the target
+// is 0 (or the batch passes 2^26 calls); then a measured run of that many
 // calls.  The counter is read right after the clock on both sides, with no
 // serialising instruction around it.
 template <class Batch>
 Measurement measure(Batch &&batch, double target_ns) {
-    const double threshold = 0.25 * target_ns;
+    const double threshold =
+        target_ns > 0
+            ? std::max(0.25 * target_ns, kMinClockSteps * platform::process_time_resolution_ns())
+            : 0.0;
     batch(uint64_t{3});
 
     uint64_t reps = 1;
@@ -84,9 +109,9 @@ Measurement measure(Batch &&batch, double target_ns) {
     const double t0 = now_ns();
     const uint64_t c0 = cycle_counter();
     batch(reps);
-    const clock_t t1 = clock();
+    const double t1 = now_ns();
     const uint64_t c1 = cycle_counter();
-    return {reps, static_cast<double>(t1) * 1000.0 - t0, c1 - c0};
+    return {reps, t1 - t0, c1 - c0};
 }
 
 }  // namespace quorix::tools::bench

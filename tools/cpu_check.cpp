@@ -1,4 +1,5 @@
-// Start-up check of every program built against one implementation.  This
+// Start-up of every program built against one implementation: its standard
+// streams made to carry bytes unchanged, then the processor check.  This
 // unit is compiled for the baseline processor and runs as a high-priority
 // constructor, before main and before any static initialiser of code built
 // with vector flags, so a processor without the features gets a clear message
@@ -17,6 +18,7 @@
 
 #include "common/cpu_features.hpp"
 #include "common/quorix_impl.hpp"
+#include "tools/platform.hpp"
 
 #if defined(QUORIX_IMPLEMENTATION_NS)
 QUORIX_DECLARE_IMPLEMENTATION(QUORIX_IMPLEMENTATION_NS)
@@ -26,7 +28,10 @@ namespace {
 
 using namespace quorix::cpu;
 
-__attribute__((constructor(101))) void check_processor() {
+__attribute__((constructor(101))) void start_program() {
+    // Before anything is written: the outputs must be the same bytes on
+    // every system.
+    quorix::tools::platform::binary_standard_streams();
     uint32_t needs = QUORIX_PROGRAM_NEEDS;
 #if defined(QUORIX_IMPLEMENTATION_NS)
     needs |= quorix::QUORIX_IMPLEMENTATION_NS::kImplementation.needs;

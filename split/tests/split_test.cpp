@@ -22,8 +22,6 @@
 namespace quorix::test {
 namespace {
 
-using u128 = unsigned __int128;
-
 constexpr uint64_t kOnes = ~uint64_t{0};
 constexpr uint64_t kTop = uint64_t{1} << 63;
 
@@ -32,11 +30,10 @@ constexpr uint64_t kTop = uint64_t{1} << 63;
 // Multiplication by x of the polynomial whose coefficients are the bits of
 // the cell, reduced by x^128 = `poly_low` (the low terms of the modulus).
 cell128 double_ref(const cell128 &c, uint64_t poly_low) {
-    u128 v = (static_cast<u128>(c.high) << 64) | c.low;
-    const bool overflow = (v >> 127) != 0;
-    v <<= 1;
-    if (overflow) v ^= poly_low;
-    return {static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)};
+    const bool overflow = (c.high >> 63) != 0;
+    cell128 d{c.low << 1, (c.high << 1) | (c.low >> 63)};
+    if (overflow) d.low ^= poly_low;
+    return d;
 }
 
 constexpr uint64_t kColumnPoly = (1u << 7) | (1u << 2) | (1u << 1) | 1u;      // x^7+x^2+x+1

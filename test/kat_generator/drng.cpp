@@ -14,7 +14,7 @@
 
 #include "common/byte_order.hpp"
 #include "test/kat_generator/sm3_rounds.hpp"
-#if defined(__x86_64__)
+#if defined(QUORIX_KAT_SM3_LANES)
 #include "common/cpu_features.hpp"
 #include "test/kat_generator/sm3_lanes.hpp"
 #endif
@@ -146,7 +146,7 @@ struct Sm3Lanes {
 // The SM3 of `count` lanes, if this processor can run it; count 0 if not.
 Sm3Lanes lanes_of_width(int count) {
     if (count == 1) return {1, nullptr};
-#if defined(__x86_64__)
+#if defined(QUORIX_KAT_SM3_LANES)
     if (count == quorix::kat::kSm3LanesAvx512 && quorix::cpu::has(quorix::cpu::kAvx512))
         return {count, quorix::kat::sm3_one_block_avx512};
     if (count == quorix::kat::kSm3LanesAvx2 && quorix::cpu::has(quorix::cpu::kAvx2))
@@ -165,7 +165,7 @@ Sm3Lanes widest_lanes() {
 Sm3Lanes g_lanes = widest_lanes();
 
 constexpr int kMaxLanes = 16;
-#if defined(__x86_64__)
+#if defined(QUORIX_KAT_SM3_LANES)
 static_assert(quorix::kat::kSm3LanesAvx512 <= kMaxLanes && quorix::kat::kSm3LanesAvx2 <= kMaxLanes);
 #endif
 

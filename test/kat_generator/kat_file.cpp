@@ -23,8 +23,9 @@ namespace {
 // (or no longer) this process's temporary file.  A signal in between leaves
 // the file to the next run's clean-up, as SIGKILL does.
 char g_pending_path[sizeof quorix::kat::TemporaryFile::path];
-std::atomic<bool> g_pending{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
+// An int, not a bool: gcc 12 makes no byte-wide atomic lock-free on riscv64.
+std::atomic<int> g_pending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
@@ -61,10 +62,10 @@ void install_signal_handlers() {
 
 void set_pending(const char *path) {
     std::strcpy(g_pending_path, path);
-    g_pending.store(true, std::memory_order_release);
+    g_pending.store(1, std::memory_order_release);
 }
 
-void clear_pending() { g_pending.store(false, std::memory_order_release); }
+void clear_pending() { g_pending.store(0, std::memory_order_release); }
 
 // ---------------------------------------------------------------------------
 // Locks

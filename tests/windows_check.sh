@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The Windows build, checked from Linux (programs under wine).
+#   windows_check.sh sum <quorix768sum runner>
+#       quorix768sum as a user meets it: bytes in and out unchanged (CR LF
+#       and ^Z are data, lines end in LF alone), the messages of the Linux
+#       build (usage errors as GNU getopt words them, write errors), check
+#       files, statuses and the order of -j
+#   windows_check.sh bench <bench runner>
+#       the benchmark's processor time runs at the clock's real rate: its
+#       nanoseconds per byte agree with its time-stamp-counter ticks per
+#       byte for a counter of 0.2 to 10 GHz (a clock read in the wrong unit
+#       is off by a factor of 1000)
+#   windows_check.sh exports <objdump> <dll> <version script>
+#       the DLL exports exactly the names the version script makes global
+#   windows_check.sh alone <objdump> <program.exe>...
+#       each program needs no DLL but the system's own (no C or C++
+#       runtime, no winpthread beside it)
+# Exit 0 on success, 1 on failure.
+set -uo pipefail
+mode=$1
+shift
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+case $mode in
+sum)
+    Q=$1
+    cd "$tmp" || exit 1
+    E=0940355ee94120c571c3d7e790796cefabec20ced84a19ce323f91ec4e65774f4b3d1e3b3cc2c6a89f8b47d1846fe7a37fb7d5bdc623e03bbd95ba94aebc4524c69c3f4da0a0897e25760c95865849e620f1cc2c950da9fc043d76f4fd776bd5
+    A=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d84897e5892a2
+    # "a\r\nb\x1a\n", as the Linux build hashes it.
+    TRY="Try 'quorix768sum --help' for more information.\n"
+    C=b7d033bcd017162484f6d68878f244256a2a7ad68f98059c89191897958daa0b7e9e3d62f4f6765041c12aec71c638c283168043b79718afe4731cdf28af32f6af341dcdc35b73f27604a6ab965e1675422cc75a9aa3c36f561f33bfe7be9ef7
+    printf abc >abc
+    : >empty
+    printf 'a\r\nb\032\n' >crlf
+    mkdir dir
+    printf '%s  abc\n' "$A" >good.sum
+    printf '%s  abc\n%s  empty\n' "$E" "$E" >bad.sum
+    # case: what|status|standard input|arguments|standard output|standard error
+    # (\n, \r and \032 in the fields are printf escapes)
+    cases=(
+        "standard input, bytes as they are|0|crlf||$C  -\n|"
+        "a file read in binary mode|0||crlf|$C  crlf\n|"
+        "several files, in order with -j|0||-j 3 abc empty crlf abc|$A  abc\n$E  empty\n$C  crlf\n$A  abc\n|"
+        "tag form|0||--tag abc|QUORIX768 (abc) = $A\n|"
+        "a directory|1||dir abc|$A  abc\n|quorix768sum: dir: Is a directory\n"
+        "a missing file|1||nosuch||quorix768sum: nosuch: No such file or directory\n"
+        "a directory as the check file|1||-c dir||quorix768sum: dir: Is a directory\n"
+        "a check file that matches|0||-c good.sum|abc: OK\n|"
+        "a check file that does not|1||-c bad.sum|abc: FAILED\nempty: OK\n|quorix768sum: WARNING: 1 computed checksum did NOT match\n"
+        "a check file with CR LF lines|0||-c crlf.sum|abc: OK\n|"
+        "an unknown short option|1||-x||quorix768sum: invalid option -- 'x'\n$TRY"
+        "an unknown long option|1||--bogus=3||quorix768sum: unrecognized option '--bogus=3'\n$TRY"
+        "a missing argument|1||abc --jobs||quorix768sum: option '--jobs' requires an argument\n$TRY"
+        "an argument where none is taken|1||--ta=1 abc||quorix768sum: option '--tag' doesn't allow an argument\n$TRY"
+        "an ambiguous abbreviation|1||--bi=3||quorix768sum: option '--bi=3' is ambiguous; possibilities: '--binary' '--bits'\n$TRY"
+    )
+    printf '%s  abc\r\n' "$A" >crlf.sum
+    for c in "${cases[@]}"; do
+        IFS='|' read -r what want_rc input args want_out want_err <<<"$c"
+        # shellcheck disable=SC2086
+        "$Q" $args <"${input:-/dev/null}" >out 2>err
+        rc=$?
+        printf "$want_out" >want_out
+        printf "$want_err" >want_err
+        if [ "$rc" != "$want_rc" ] || ! cmp -s want_out out || ! cmp -s want_err err; then
+            fail "$what: status $rc (expected $want_rc)"
+            diff want_out out | sed 's/^/  stdout /' | cat -A | head -5
+            diff want_err err | sed 's/^/  stderr /' | cat -A | head -5
+        fi
+    done
+    # A full device: the failure is said, in the Linux words.
+    if [ -w /dev/full ]; then
+        "$Q" abc >/dev/full 2>err
+        rc=$?
+        [ "$rc" = 1 ] && [ "$(cat err)" = "quorix768sum: write error: No space left on device" ] ||
+            fail "standard output on /dev/full: status $rc, $(head -c 200 err)"
+    fi
+    ;;
+bench)
+    "$1" x 1 1 >"$tmp/rows" 2>"$tmp/err" || fail "exit status $?: $(head -c 200 "$tmp/err")"
+    # Sizes of 4096 bytes and more, where the ticks per byte have two digits.
+    awk -F, 'NR > 1 && $2 >= 4096 {
+        r = $5 / $6
+        if (r < 0.1 || r > 5) { print "size " $2 ": " $5 " ns and " $6 " ticks per byte"; bad = 1 }
+        n++
+    } END { if (n != 4) print n " rows of 4096 bytes or more"; exit bad || n != 4 }' "$tmp/rows" ||
+        fail "processor time and the counter disagree"
+    ;;
+exports)
+    objdump=$1 dll=$2 map=$3
+    sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);$/\1/p' "$map" | sort >"$tmp/want"
+    "$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' |
+        sort >"$tmp/got"
+    [ -s "$tmp/want" ] || fail "no names read from $map"
+    cmp -s "$tmp/want" "$tmp/got" || fail "exports differ from $map: $(diff "$tmp/want" "$tmp/got" | head -5)"
+    echo "$(wc -l <"$tmp/got") names exported"
+    ;;
+alone)
+    objdump=$1
+    shift
+    for exe in "$@"; do
+        other=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+            grep -viE '^(kernel32|msvcrt|advapi32|user32|ntdll|ws2_32|bcrypt|shell32|api-ms-win-.*)\.dll$')
+        [ -z "$other" ] || fail "$(basename "$exe") needs $(echo $other)"
+    done
+    echo "$# programs need only system DLLs"
+    ;;
+*)
+    echo "unknown mode $mode"
+    exit 1
+    ;;
+esac
+[ "$failures" -eq 0 ] || exit 1
+echo "ok"

@@ -1,0 +1,63 @@
+# The Windows build under wine, beyond the cross builds' checks above:
+# the wine prefix made once before any test binary is asked for its tests,
+# quorix768sum as a user meets it, the DLL's exports, and the library's
+# choice of implementation with features masked.  The unit tests above run
+# here too (GNU ld wraps malloc in PE programs as well; guard pages come from
+# tests/guard_page.hpp).  Linux-only: quorix768sum's unit tests and behaviour
+# table (they drive the program through a POSIX shell, FIFOs and /dev/full),
+# the KAT generator's own unit tests, and the checks that need qemu-user,
+# valgrind or an ELF object.
+set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
+add_custom_command(OUTPUT ${wine_prefix}/system.reg
+  COMMAND env WINEDEBUG=-all WINEPREFIX=${wine_prefix} WINEDLLOVERRIDES=mscoree,mshtml= wineboot -i
+  COMMAND env WINEPREFIX=${wine_prefix} wineserver -w
+  COMMENT "Making the wine prefix the tests run in")
+add_custom_target(wine_prefix DEPENDS ${wine_prefix}/system.reg)
+foreach(t hash_tests lib_tests cpp_api_tests tool_tests)
+  add_dependencies(${t} wine_prefix)
+endforeach()
+
+# A program of this build as a Linux command line sees it: the scripts run
+# "$program" with arguments.
+function(quorix_wine_wrapper target)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wine_run/${target}
+    CONTENT "#!/bin/sh\nexec ${emulator} '$<TARGET_FILE:${target}>' \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+endfunction()
+quorix_wine_wrapper(quorix768sum)
+quorix_wine_wrapper(bench_auto)
+
+add_test(NAME quorix768sum_windows
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh sum ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768sum)
+add_test(NAME bench_auto_processor_time
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh bench ${CMAKE_CURRENT_BINARY_DIR}/wine_run/bench_auto)
+add_test(NAME dll_exports_the_c_api
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh exports ${CMAKE_OBJDUMP}
+          $<TARGET_FILE:quorix768_shared> ${PROJECT_SOURCE_DIR}/lib/quorix768.map)
+set(programs $<TARGET_FILE:quorix768sum>)
+foreach(impl IN LISTS QUORIX_IMPLS)
+  foreach(tool dump bench kat)
+    if(TARGET ${tool}_${impl})
+      list(APPEND programs $<TARGET_FILE:${tool}_${impl}>)
+    endif()
+  endforeach()
+endforeach()
+add_test(NAME programs_run_alone
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh alone ${CMAKE_OBJDUMP} ${programs})
+# The probe on the static library, and the same C program on the DLL (found
+# through WINEPATH, as through PATH on Windows).
+target_sources(lib_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows_binary_stdio.c)
+add_executable(lib_probe_dll lib_probe.c windows_binary_stdio.c)
+set_target_properties(lib_probe_dll PROPERTIES LINKER_LANGUAGE C C_STANDARD 99 C_EXTENSIONS OFF)
+target_link_libraries(lib_probe_dll PRIVATE quorix768_shared)
+if(aesni IN_LIST QUORIX_CORE_IMPLS)
+  add_test(NAME lib_dispatch_masked_cpu
+    COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe> aes,vaes aesni
+            ${portable_fallback})
+  add_test(NAME dll_dispatch_masked_cpu
+    COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe_dll> aes,vaes aesni
+            ${portable_fallback})
+  set_tests_properties(dll_dispatch_masked_cpu PROPERTIES
+    ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:quorix768_shared>")
+endif()
+set_tests_properties(quorix768sum_windows bench_auto_processor_time PROPERTIES TIMEOUT 300)
