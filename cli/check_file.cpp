@@ -125,10 +125,10 @@ void report_counts(const CheckCounts &c, const Options &opt, const std::string &
 }
 
 bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, Output &out,
-                bool &write_failed) {
+                UntaggedForm &untagged, bool &write_failed) {
     const bool is_stdin = file == "-";
     const std::string shown = quote_name(is_stdin ? "standard input" : file);
-    const int fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(file.c_str());
+    const int fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(file.c_str(), true);
     if (fd < 0) {
         out.diag(quote_name(file) + ": " + std::strerror(errno));
         return false;
@@ -145,8 +145,9 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
     CheckLine parsed;
     while (reader.next(text, too_long)) {
         ++line_number;
-        CheckLineKind kind = too_long ? CheckLineKind::malformed
-                                      : parse_check_line(text.data(), text.size(), &parsed);
+        CheckLineKind kind = too_long
+                                 ? CheckLineKind::malformed
+                                 : parse_check_line(text.data(), text.size(), &parsed, &untagged);
         // "-" names standard input, which is already the check file.
         if (kind == CheckLineKind::entry && is_stdin && parsed.name == "-")
             kind = CheckLineKind::malformed;
@@ -183,8 +184,10 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
         write_failed = true;
         return false;
     }
+    // As sha512sum says it, without the reason (a directory, a closed
+    // standard input): the lines before it are checked, no summary follows.
     if (reader.error() != 0) {
-        out.diag(quote_name(file) + ": " + std::strerror(reader.error()));
+        out.diag(shown + ": read error");
         return false;
     }
     report_counts(*counts, opt, shown, out);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/checksum_line.hpp"
 #include "cli/options.hpp"
 #include "cli/ordered_jobs.hpp"
 #include "cli/output.hpp"
@@ -56,8 +57,10 @@ void report_counts(const CheckCounts &counts, const Options &opt, const std::str
                    Output &out);
 
 // Checks the lines of one check file ("-" is standard input); false when the
-// file fails.  Sets `write_failed` when standard output broke.
+// file fails.  `untagged` is the form the run's untagged lines take (see
+// UntaggedForm), shared by all its check files.  Sets `write_failed` when
+// standard output broke.
 bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, Output &out,
-                bool &write_failed);
+                UntaggedForm &untagged, bool &write_failed);
 
 }  // namespace quorix::cli

@@ -161,7 +161,8 @@ void append_check_result(std::string &out, std::string_view name, std::string_vi
     out += '\n';
 }
 
-CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out) {
+CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out,
+                               UntaggedForm *untagged) {
     if (len > 0 && line[0] == '#') return CheckLineKind::skip;
     if (len > 0 && line[len - 1] == '\r') --len;
     if (len == 0) return CheckLineKind::skip;
@@ -187,16 +188,30 @@ CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out
         return parse_after_tag(s + kTag.size(), n - kTag.size(), escaped, out);
     }
 
-    // "hex", one blank, the marker ' ' or '*', and a name of one byte or more.
-    if (n < kHexDigits + 3 || !is_blank(s[kHexDigits])) return CheckLineKind::malformed;
-    const char marker = s[kHexDigits + 1];
-    if (marker != ' ' && marker != '*') return CheckLineKind::malformed;
+    // "hex", one blank, then the marker ' ' or '*' and the name, or the name
+    // alone (the one-blank form): a name of one byte, or one that begins with
+    // neither marker, is the one-blank form.
+    if (n < kHexDigits + 2 || !is_blank(s[kHexDigits])) return CheckLineKind::malformed;
     if (!parse_hex(s, out->digest)) return CheckLineKind::malformed;
-    if (!take_name(s + kHexDigits + 2, n - kHexDigits - 2, escaped, out->name))
-        return CheckLineKind::malformed;
-    out->form = marker == '*' ? LineForm::binary : LineForm::text;
+    const char *rest = s + kHexDigits + 1;
+    std::size_t rest_len = n - kHexDigits - 1;
+    const bool one_blank = rest_len == 1 || (rest[0] != ' ' && rest[0] != '*');
+    UntaggedForm this_line = UntaggedForm::undecided;
+    UntaggedForm &seen = untagged != nullptr ? *untagged : this_line;
+    out->form = LineForm::text;
+    if (one_blank) {
+        if (seen == UntaggedForm::marker) return CheckLineKind::malformed;
+        seen = UntaggedForm::one_blank;
+    } else if (seen != UntaggedForm::one_blank) {
+        // After one-blank lines, a name that begins with ' ' or '*' keeps it.
+        seen = UntaggedForm::marker;
+        if (rest[0] == '*') out->form = LineForm::binary;
+        ++rest;
+        --rest_len;
+    }
     out->bits = 0;
-    return CheckLineKind::entry;
+    return take_name(rest, rest_len, escaped, out->name) ? CheckLineKind::entry
+                                                         : CheckLineKind::malformed;
 }
 
 }  // namespace quorix::cli

@@ -62,13 +62,24 @@ struct CheckLine {
     uint64_t bits;     // the N of LineForm::bits, 0 for the other forms
 };
 
+// The untagged lines come in two forms that a name can make look alike:
+// "hex  name" and "hex *name" (a marker after the blank), and "hex name"
+// (one blank, as other tools write).  As in sha512sum, the first untagged
+// line of a run decides which form the later ones take, and a line of the
+// other form is malformed: a file renamed to begin with a blank or '*'
+// cannot make a line name another file.
+enum class UntaggedForm { undecided, marker, one_blank };
+
 // Parses one line of a check file: the `len` bytes at `line`, without the
 // line feed that ended it; one carriage return before the line feed is
 // dropped, so files written on Windows read the same.  Accepts the lines
 // append_checksum_line writes in all four forms (hex digits in either case,
 // blanks before the line, blanks around '=' in the tag forms; N of the bits
-// form in decimal, 0 to 2^64 - 1).  Reads exactly
-// `len` bytes, any bytes; `out` holds the result only for an entry.
-CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out);
+// form in decimal, 0 to 2^64 - 1), and the one-blank form; the blank after
+// the digest may be a tab.  `untagged` carries the untagged form from line
+// to line (nullptr: the line is read on its own).  Reads exactly `len`
+// bytes, any bytes; `out` holds the result only for an entry.
+CheckLineKind parse_check_line(const char *line, std::size_t len, CheckLine *out,
+                               UntaggedForm *untagged = nullptr);
 
 }  // namespace quorix::cli

@@ -20,6 +20,12 @@ void ReadBuffer::Free::operator()(unsigned char *p) const { ::operator delete(p,
 ReadBuffer::ReadBuffer()
     : data_(static_cast<unsigned char *>(::operator new(kBytes, kPageAlignment))) {}
 
+bool may_block(const std::string &path) {
+    struct stat st;
+    const int rc = path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st);
+    return rc == 0 && !platform::never_waits(st);
+}
+
 // One input being hashed: its descriptor, its state, and the bytes read but
 // not yet hashed.  With --bits the input is read no further than the bytes
 // that hold those bits (it may be endless, a device, or still being
@@ -30,6 +36,8 @@ struct LaneHasher::Lane {
     int fd = -1;
     bool owned = false;  // standard input stays open
     bool opened = false;
+    bool alone = false;         // hashed alone, once no other lane is open
+    bool await_writer = false;  // a FIFO opened without waiting for its writer
     quorix768_state state;
     uint64_t want = 0;  // bytes wanted (all of them without --bits)
     uint64_t got = 0;   // bytes hashed
@@ -62,23 +70,51 @@ struct LaneHasher::Lane {
         got = pos = have = 0;
 
         const bool is_stdin = task->path == "-";
-        fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(task->path.c_str());
+        // An input hashed alone may wait here, as a FIFO waits for its
+        // writer; one beside others must not.
+        const bool opened_alone = alone;
+        fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(task->path.c_str(), opened_alone);
         if (fd < 0) return errno;
         owned = !is_stdin;
+        // A standard input not open for reading (closed at start, which
+        // leaves it open for writing only) fails even where nothing would be
+        // read (--bits=0).
+        if (is_stdin) {
+            const int status = platform::check_open_for_reading(fd);
+            if (status != 0) return status;
+        }
         // A directory opens, and only a read says what it is; --bits=0
         // reads nothing, so it is asked here, for every length alike.
         struct stat st;
         if (fstat(fd, &st) == 0) {
             if (S_ISDIR(st.st_mode)) return EISDIR;
             if (S_ISREG(st.st_mode)) platform::advise_sequential(fd);
+            if (!platform::never_waits(st) && !alone) {
+                // Its name was given to such an input since may_block.
+                alone = true;
+                await_writer = platform::is_fifo(st);
+            }
+        }
+        if (owned && !opened_alone) {
+            const int status = platform::reads_may_wait(fd);
+            if (status != 0) return status;
         }
         return 0;
+    }
+
+    // Before the first read of a FIFO that was opened without waiting: a
+    // read before its writer came would end it at once, empty.  poll waits
+    // for the writer, or for data and the writer gone.
+    void wait_for_writer() {
+        if (!await_writer) return;
+        await_writer = false;
+        platform::wait_for_writer(fd);
     }
 
     void close_input() {
         if (owned) close(fd);
         fd = -1;
-        owned = opened = false;
+        owned = opened = alone = await_writer = false;
         task = nullptr;
     }
 };
@@ -101,7 +137,9 @@ void LaneHasher::start(HashTask &task) {
     for (Lane &lane : lanes_) {
         if (lane.task == nullptr) {
             lane.task = &task;
+            lane.alone = task.alone;
             ++active_;
+            if (lane.alone) ++alone_;
             return;
         }
     }
@@ -110,9 +148,15 @@ void LaneHasher::start(HashTask &task) {
 void LaneHasher::end(Lane &lane, HashResult::Status status, int error,
                      const std::function<void(HashTask &)> &finished) {
     HashTask &task = *lane.task;
+    // final refuses only null pointers: a refusal would be a fault, reported
+    // as a failed input rather than a digest never written.
+    if (status == HashResult::Status::ok && quorix768_final(&lane.state, task.result.digest) != 0) {
+        status = HashResult::Status::failed;
+        error = EINVAL;
+    }
     task.result.status = status;
     task.result.error = error;
-    if (status == HashResult::Status::ok) quorix768_final(&lane.state, task.result.digest);
+    if (lane.alone) --alone_;
     lane.close_input();
     --active_;
     finished(task);
@@ -121,19 +165,41 @@ void LaneHasher::end(Lane &lane, HashResult::Status status, int error,
 void LaneHasher::step(const std::atomic<bool> &stop,
                       const std::function<void(HashTask &)> &finished) {
     using Status = HashResult::Status;
+    // The lanes that take part: those hashed together, or, once none of
+    // them is left, the first of those hashed alone.
+    const Lane *solo = nullptr;
+    bool any_together = false;
+    for (const Lane &lane : lanes_) {
+        if (lane.task == nullptr) continue;
+        if (!lane.alone)
+            any_together = true;
+        else if (solo == nullptr)
+            solo = &lane;
+    }
+    if (any_together) solo = nullptr;
+    const auto takes_part = [solo](const Lane &lane) {
+        return lane.task != nullptr && (solo != nullptr ? &lane == solo : !lane.alone);
+    };
+
     // Fill the empty buffers; inputs that end or fail leave here.
     for (Lane &lane : lanes_) {
-        if (lane.task == nullptr) continue;
+        if (!takes_part(lane)) continue;
         if (stop.load(std::memory_order_relaxed)) {
             end(lane, Status::stopped, 0, finished);
             continue;
         }
         if (!lane.opened) {
-            if (const int error = lane.open_input(); error != 0) {
+            const bool was_alone = lane.alone;
+            const int error = lane.open_input();
+            const bool turned_alone = lane.alone && !was_alone;
+            if (turned_alone) ++alone_;
+            if (error != 0) {
                 end(lane, Status::failed, error, finished);
                 continue;
             }
+            if (turned_alone) continue;  // its turn comes when the others have ended
         }
+        lane.wait_for_writer();
         if (lane.have != 0) continue;
         if (lane.got == lane.want) {
             end(lane, Status::ok, 0, finished);
@@ -164,14 +230,14 @@ void LaneHasher::step(const std::atomic<bool> &stop,
     // except a piece that ends its message inside a byte.
     std::size_t n = SIZE_MAX;
     for (const Lane &lane : lanes_)
-        if (lane.task != nullptr) n = std::min(n, lane.have);
+        if (takes_part(lane)) n = std::min(n, lane.have);
     if (n == SIZE_MAX) return;
     quorix768_state *states[64];
     const void *data[64];
     Lane *together[64];
     std::size_t count = 0;
     for (Lane &lane : lanes_) {
-        if (lane.task == nullptr) continue;
+        if (!takes_part(lane)) continue;
         if (lane.ends_inside_byte(n) || count == std::size(states)) {
             if (!lane.absorb_alone(n)) end(lane, Status::failed, EFBIG, finished);
             continue;
@@ -188,7 +254,7 @@ void LaneHasher::step(const std::atomic<bool> &stop,
         }
     }
     for (Lane &lane : lanes_) {
-        if (lane.task == nullptr) continue;
+        if (!takes_part(lane)) continue;
         lane.got += n;
         lane.pos += n;
         lane.have -= n;

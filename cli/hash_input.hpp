@@ -10,6 +10,17 @@
 // each step reads into the lanes whose buffers are empty, then hashes the
 // same number of bytes from every lane.  An input that ends leaves its lane
 // to the next one.
+//
+// Lanes are for inputs that never wait: regular files and disks.  Opening or
+// reading anything else (a FIFO, a pipe, a terminal, a character device)
+// may wait for another process, which may itself wait for an input that
+// comes earlier: two FIFOs filled one after the other by one writer hang a
+// reader that opens both.  Such an input is opened only when nothing else
+// is open in its hasher, and hashed alone, nothing joining it until it
+// ends; an input is asked what it is before it is opened (may_block).  A
+// lane's input is opened without waiting (O_NONBLOCK) and asked again, in
+// case its name changed meanwhile: one that turns out to be such an input
+// waits until the other lanes have ended, then is read alone.
 #pragma once
 
 #include <atomic>
@@ -63,8 +74,15 @@ struct HashResult {
 struct HashTask {
     std::string path;
     HashSettings settings;
+    bool alone = false;  // may_block(path): opened and hashed alone
     HashResult result;
 };
+
+// Whether opening or reading `path` ("-": standard input) may wait for
+// another process: anything but a regular file, a block device or a
+// directory (which fails at once); a name that does not exist fails at once
+// too.
+bool may_block(const std::string &path);
 
 // Called after each read of `task` with the number of bytes read from it so
 // far.  It lets a test change a file between two reads, at a point it
@@ -83,11 +101,13 @@ public:
     LaneHasher(const LaneHasher &) = delete;
     LaneHasher &operator=(const LaneHasher &) = delete;
 
-    bool full() const { return active_ == lane_count_; }
+    // No task may start: every lane is taken, or an input is hashed alone.
+    bool full() const { return active_ == lane_count_ || alone_ != 0; }
     bool idle() const { return active_ == 0; }
 
     // Puts `task` in a free lane (there must be one: !full()).  The input
-    // is opened by the next step.
+    // is opened by the next step, or, for a task.alone, by the first step
+    // after the others have ended.
     void start(HashTask &task);
 
     // Advances every input in a lane by one piece.  Each task that ends
@@ -103,6 +123,7 @@ private:
     std::size_t lane_count_;
     std::vector<Lane> lanes_;
     std::size_t active_ = 0;
+    std::size_t alone_ = 0;  // tasks in a lane that are hashed alone
     AfterRead after_read_;
 };
 

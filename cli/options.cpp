@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "cli/checksum_line.hpp"
 #include "cli/platform.hpp"
 #include "cli/quote.hpp"
+#include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
 
@@ -89,19 +91,19 @@ constexpr OptionRow kOptions[] = {
     {"version", kVersionOption, false, nullptr, Mode::any, nullptr, nullptr, nullptr},
 };
 
-// The first conflict among the options in effect, or "".  Options used
-// in the wrong mode come first, then options that exclude each other, as
+// The first conflict among the options in effect, or "".  Options that
+// exclude each other come first, then options used in the wrong mode, as
 // sha512sum orders its checks.
 std::string first_conflict(const Options &opt) {
+    for (const OptionRow &row : kOptions) {
+        if (row.excludes != nullptr && opt.*row.in_effect && opt.*row.excludes) return row.excluded;
+    }
     for (const OptionRow &row : kOptions) {
         if (row.in_effect == nullptr || !(opt.*row.in_effect) || row.mode == Mode::any) continue;
         if ((row.mode == Mode::checking) == opt.check) continue;
         if (row.mode == Mode::checking)
             return std::string("the --") + row.name + " " + row.misplaced;
         return row.misplaced;
-    }
-    for (const OptionRow &row : kOptions) {
-        if (row.excludes != nullptr && opt.*row.in_effect && opt.*row.excludes) return row.excluded;
     }
     return {};
 }
@@ -185,16 +187,33 @@ std::string quote_argument(const char *text) {
 
 constexpr char kCannotRun[] = "unknown implementation, or this processor cannot run it";
 
-// The version, the implementation in use, and whether QUORIX768_IMPL named
-// another one: the library does not print, so it is said here.
+// Every implementation of the package, whatever the processor, as --help
+// lists them.  A build holds those of its processor family, and the library
+// says which of them this processor runs.
+constexpr const char *kImplementationNames[] = {"ref",     "ct",   "split", "aesni",
+                                                "vaes256", "vaes", "armv8"};
+
+// Why --impl cannot use `name`, or nullptr when it can.
+const char *implementation_refusal(const char *name) {
+    if (quorix768_supported(name)) return nullptr;
+    for (const char *known : kImplementationNames)
+        if (std::strcmp(known, name) == 0) return "this processor cannot run it";
+    return "unknown implementation";
+}
+
+// The version, the implementation in use, and the library's environment
+// values it ignored, with the reason it acted on: it does not print, so it
+// is said here.
 void print_version(Output &out) {
     const std::string in_use = quorix768_implementation();
     std::string &t = out.text();
     t += std::string(out.program()) + " (Quorix_768) " + QUORIX768_VERSION_STRING + "\n";
     t += std::string("library ") + quorix768_version() + ", implementation " + in_use + "\n";
-    const char *wanted = std::getenv("QUORIX768_IMPL");
-    if (wanted != nullptr && in_use != wanted)
-        t += "QUORIX768_IMPL=" + quote_argument(wanted) + " ignored: " + kCannotRun + "\n";
+    quorix::cpu::environment_notes(in_use.c_str(), [&](const char *what, const char *value,
+                                                       std::size_t length, const char *reason) {
+        t += what + quote_argument(std::string(value, length).c_str()) + " ignored: " + reason +
+             "\n";
+    });
 }
 
 // A whole argument that is a decimal number from 0 to `max`.
@@ -239,7 +258,10 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
                 opt.zero = true;
                 break;
             case kTagOption:
-                opt.tag = true;
+                // As in sha512sum, --tag means binary mode: a later -t
+                // conflicts with it, an earlier one is overridden.
+                opt.tag = opt.binary = true;
+                opt.text = false;
                 break;
             case kIgnoreMissingOption:
                 opt.ignore_missing = true;
@@ -264,6 +286,7 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
                 if (!parse_count(optarg, UINT64_MAX, value))
                     return out.usage_error("invalid number of bits: " + quote_argument(optarg));
                 opt.bits = true;
+                opt.text = false;  // as --tag: only a later -t conflicts
                 opt.hash.limit_bits = true;
                 opt.hash.bits = value;
                 break;
@@ -283,9 +306,11 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
 
     if (const std::string conflict = first_conflict(opt); !conflict.empty())
         return out.usage_error(conflict);
-    if (opt.hash.implementation != nullptr && !quorix768_supported(opt.hash.implementation)) {
-        out.diag("--impl " + quote_argument(opt.hash.implementation) + ": " + kCannotRun);
-        return 1;
+    if (opt.hash.implementation != nullptr) {
+        if (const char *why = implementation_refusal(opt.hash.implementation)) {
+            out.diag("--impl " + quote_argument(opt.hash.implementation) + ": " + why);
+            return 1;
+        }
     }
 
     if (opt.jobs == 0) opt.jobs = platform::processor_count();

@@ -36,6 +36,10 @@ void OrderedJobs::claim(LaneHasher &hasher) {
         // Items are taken in order; those run elsewhere are already claimed.
         while (items_[next_ - first_].claimed) ++next_;
         Item &item = items_[next_ - first_];
+        // One hashed alone waits for a hasher with nothing else open, and
+        // the items after it wait behind it: inputs that may block are
+        // opened in the order of the arguments.
+        if (item.alone && !hasher.idle()) break;
         ++next_;
         item.claimed = true;
         --queued_;
@@ -76,7 +80,14 @@ void OrderedJobs::drive_here(std::unique_lock<std::mutex> &lock, Item &item, boo
     Finished finished;
     if (start) {
         // Standard input: a lane for it, then it runs beside what the
-        // lanes already hold.
+        // lanes already hold; or, when it may block, alone, after every
+        // input before it.
+        if (item.alone && threads_.empty()) {
+            while (queued_ > 0 || !here_->idle()) {
+                claim(*here_);
+                step(lock, *here_, finished);
+            }
+        }
         while (here_->full()) step(lock, *here_, finished);
         here_->start(item);
     }
@@ -141,6 +152,8 @@ bool OrderedJobs::push(Item item, bool here) {
 bool OrderedJobs::add(std::string path, const HashSettings &settings, ResultReport report) {
     Item item;
     const bool here = path == "-";
+    read_stdin_ = read_stdin_ || here;
+    item.alone = may_block(path);
     item.path = std::move(path);
     item.settings = settings;
     item.report = std::move(report);

@@ -52,6 +52,9 @@ public:
     // Runs every outstanding report.  Returns false if the run was abandoned.
     bool finish();
 
+    // Whether an item named standard input ("-").
+    bool read_standard_input() const { return read_stdin_; }
+
 private:
     struct Item : HashTask {
         ResultReport report;
@@ -87,6 +90,7 @@ private:
     unsigned idle_ = 0;       // workers waiting for an item
     std::atomic<bool> stop_{false};
     bool abandoned_ = false;
+    bool read_stdin_ = false;
     std::vector<std::thread> threads_;
     std::unique_ptr<LaneHasher> here_;  // this thread's
 };

@@ -13,7 +13,7 @@
 
 namespace quorix::cli::platform {
 
-int open_for_reading(const char *path) {
+int open_for_reading(const char *path, bool) {
     const int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0 && errno == EACCES) {
         // Windows refuses to open a directory as a file and calls it a
@@ -23,6 +23,20 @@ int open_for_reading(const char *path) {
     }
     return fd;
 }
+
+// Opening a named pipe or a console does not wait for another process here,
+// and a read waits as it would anyway.
+int reads_may_wait(int) { return 0; }
+
+int check_open_for_reading(int) { return 0; }
+
+bool never_waits(const struct stat &st) {
+    return (st.st_mode & _S_IFMT) == _S_IFREG || (st.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
+bool is_fifo(const struct stat &) { return false; }
+
+void wait_for_writer(int) {}
 
 void advise_sequential(int) {}  // the cache manager sees sequential reads itself
 

@@ -1,6 +1,10 @@
 // quorix768sum: prints or checks Quorix_768 checksums, with the options and
 // messages of GNU sha512sum, plus --bits (hash a bit string), -j (several
 // files at once) and --impl (force an implementation).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <new>
@@ -14,6 +18,7 @@
 #include "cli/output.hpp"
 #include "cli/platform.hpp"
 #include "cli/quote.hpp"
+#include "support/standard_descriptors.hpp"
 
 namespace {
 
@@ -47,8 +52,7 @@ bool report_result(const std::string &name, const HashResult &r, const Options &
     return out.error() == 0;
 }
 
-int compute(const Options &opt, Output &out) {
-    OrderedJobs jobs(opt.jobs);
+int compute(const Options &opt, OrderedJobs &jobs, Output &out) {
     bool all_ok = true;
     for (const std::string &name : opt.files) {
         const bool added =
@@ -61,11 +65,11 @@ int compute(const Options &opt, Output &out) {
     return all_ok ? 0 : 1;
 }
 
-int check(const Options &opt, Output &out) {
-    OrderedJobs jobs(opt.jobs);
+int check(const Options &opt, OrderedJobs &jobs, Output &out) {
     bool all_ok = true, write_failed = false;
+    UntaggedForm untagged = UntaggedForm::undecided;
     for (const std::string &file : opt.files) {
-        if (!check_file(file, opt, jobs, out, write_failed)) all_ok = false;
+        if (!check_file(file, opt, jobs, out, untagged, write_failed)) all_ok = false;
         if (write_failed) return out.write_error();
     }
     return all_ok ? 0 : 1;
@@ -75,8 +79,18 @@ int run(int argc, char **argv, Output &out) {
     Options opt;
     const int status = parse_options(argc, argv, opt, out);
     if (status >= 0) return status;
-    const int rc = opt.check ? check(opt, out) : compute(opt, out);
+    OrderedJobs jobs(opt.jobs);
+    int rc = opt.check ? check(opt, jobs, out) : compute(opt, jobs, out);
     if (rc == 1 && out.error() != 0) return rc;  // already reported
+    // sha512sum closes standard input when it read it, and says so when that
+    // fails: a standard input that was closed from the start.
+    const bool read_stdin =
+        jobs.read_standard_input() ||
+        (opt.check && std::find(opt.files.begin(), opt.files.end(), "-") != opt.files.end());
+    if (read_stdin && quorix::support::was_closed_at_start(STDIN_FILENO)) {
+        out.diag(std::string("standard input: ") + std::strerror(EBADF));
+        rc = 1;
+    }
     if (!out.close()) return out.write_error();
     return rc;
 }
@@ -84,6 +98,8 @@ int run(int argc, char **argv, Output &out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Before anything opens a file: setlocale may.
+    if (!quorix::support::ensure_standard_descriptors("quorix768sum")) return 1;
     std::setlocale(LC_ALL, "");
     platform::binary_standard_streams();
     Output out("quorix768sum");

@@ -12,7 +12,15 @@
 // The environment variable QUORIX768_CPU_DISABLE hides features, for testing
 // the fallbacks on a processor (or an emulator) that has them all: a list of
 // "aes", "avx", "avx2", "avx512", "vaes" separated by commas.  It can only
-// take features away, never claim one the processor lacks.
+// take features away, never claim one the processor lacks.  Each name also
+// hides what builds on it, as a processor without the feature would lack
+// those too: "aes" hides VAES (every AES form, 128 bits wide or more), "avx"
+// hides AVX2 and AVX-512, "avx2" hides AVX-512.
+//
+// The library's environment variables (QUORIX768_IMPL here too) are read by
+// read_setting() only, which ignores them in a process that runs with raised
+// privileges and says why, so the programs' --version notes give the reason
+// the library itself acted on.
 #pragma once
 
 #include <atomic>
@@ -24,6 +32,9 @@
 #include <cpuid.h>
 #elif defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
+#endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
 #endif
 
 namespace quorix::cpu {
@@ -61,6 +72,54 @@ inline constexpr uint32_t kKnown = 1u << 31;
 inline std::atomic<uint32_t> g_features{0};
 
 namespace {
+
+// One environment variable of the library as it is set: `text` is its value
+// (null when unset), `ignored` why the library does not take a set value
+// (null when it does).
+struct Setting {
+    const char *text;
+    const char *ignored;
+    const char *taken() const { return ignored == nullptr ? text : nullptr; }
+};
+
+inline constexpr char kRaisedPrivileges[] =
+    "the process runs with raised privileges (set-user-ID, set-group-ID or capabilities)";
+
+// Where the process runs with raised privileges, its environment belongs to
+// whoever started it, who must not be able to steer the library (to the
+// table-driven ref, say, which is not constant-time).  glibc's secure_getenv
+// knows every such case; elsewhere on POSIX the real and effective IDs are
+// compared; other systems (WebAssembly among them) have no such processes.
+inline Setting read_setting(const char *name) {
+    const char *text = std::getenv(name);
+    if (text == nullptr) return {nullptr, nullptr};
+#if defined(__GLIBC__)
+    const bool raised = secure_getenv(name) == nullptr;
+#elif (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
+    const bool raised = getuid() != geteuid() || getgid() != getegid();
+#else
+    const bool raised = false;
+#endif
+    return {text, raised ? kRaisedPrivileges : nullptr};
+}
+
+// Calls f(name, length, bits) for each comma-separated name of a
+// QUORIX768_CPU_DISABLE list, with the features it names itself (0 for a
+// name this build does not know).
+template <class F>
+inline void for_each_disabled_name(const char *list, F &&f) {
+    while (list != nullptr && *list != '\0') {
+        const char *comma = std::strchr(list, ',');
+        const std::size_t length =
+            comma == nullptr ? std::strlen(list) : static_cast<std::size_t>(comma - list);
+        uint32_t bits = 0;
+        for (const FeatureName &n : kFeatureNames)
+            if (std::strlen(n.name) == length && std::strncmp(n.name, list, length) == 0)
+                bits |= n.bit;
+        f(list, length, bits);
+        list = comma == nullptr ? nullptr : comma + 1;
+    }
+}
 
 // x86 in 64- and 32-bit mode alike: the compiler's CPUID intrinsics keep
 // the registers that 32-bit position-independent code reserves.
@@ -110,19 +169,38 @@ inline uint32_t read_processor() { return 0; }
 // The features named in QUORIX768_CPU_DISABLE, and every feature that
 // builds on one of them.
 inline uint32_t disabled_by_environment() {
-    const char *list = std::getenv("QUORIX768_CPU_DISABLE");
     uint32_t off = 0;
-    while (list != nullptr && *list != '\0') {
-        const char *comma = std::strchr(list, ',');
-        const std::size_t length = comma == nullptr ? std::strlen(list) : comma - list;
-        for (const FeatureName &f : kFeatureNames)
-            if (std::strlen(f.name) == length && std::strncmp(f.name, list, length) == 0)
-                off |= f.bit;
-        list = comma == nullptr ? nullptr : comma + 1;
-    }
+    for_each_disabled_name(read_setting("QUORIX768_CPU_DISABLE").taken(),
+                           [&](const char *, std::size_t, uint32_t bits) { off |= bits; });
+    if (off & kAesni) off |= kVaes;
     if (off & kAvx) off |= kAvx2;
     if (off & kAvx2) off |= kAvx512;
     return off;
+}
+
+inline constexpr char kImplementationNotRun[] =
+    "unknown implementation, or this processor cannot run it";
+inline constexpr char kUnknownFeature[] = "unknown feature name";
+
+// What --version says about the library's environment: calls
+// note(what, value, length, reason) for each value the library ignored, to
+// be shown as `what` followed by the quoted value, " ignored: " and the
+// reason.  `in_use` is the implementation the library chose.
+template <class Note>
+inline void environment_notes(const char *in_use, Note &&note) {
+    const Setting impl = read_setting("QUORIX768_IMPL");
+    if (impl.ignored != nullptr)
+        note("QUORIX768_IMPL=", impl.text, std::strlen(impl.text), impl.ignored);
+    else if (impl.text != nullptr && std::strcmp(impl.text, in_use) != 0)
+        note("QUORIX768_IMPL=", impl.text, std::strlen(impl.text), kImplementationNotRun);
+    const Setting disable = read_setting("QUORIX768_CPU_DISABLE");
+    if (disable.ignored != nullptr)
+        note("QUORIX768_CPU_DISABLE=", disable.text, std::strlen(disable.text), disable.ignored);
+    for_each_disabled_name(disable.taken(),
+                           [&](const char *name, std::size_t length, uint32_t bits) {
+                               if (bits == 0 && length != 0)
+                                   note("QUORIX768_CPU_DISABLE: ", name, length, kUnknownFeature);
+                           });
 }
 
 // The feature bits of this process, read on first use.

@@ -11,6 +11,7 @@
 
 #include "common/always_inline.hpp"
 #include "common/quorix_scalar.hpp"
+#include "common/quorix_schedule.hpp"
 #include "common/quorix_tables.hpp"
 
 namespace quorix {
@@ -27,7 +28,18 @@ namespace {
 // coefficients commute and the field has characteristic 2, so
 // M^4 = 2^4 I + 3^4 P^4 + P^8 + P^12 = (x^4 + (x^4 + 1) + 1 + 1) I = I.  The
 // constants are folded with the portable mixing itself.
-inline constexpr int kRoundIndices = 15;  // the mode uses indices 0 to 14
+// The round indices each table holds: as many as the longest segment of the
+// mode's schedule runs (kSchedule in common/quorix_schedule.hpp), since a segment
+// reads its key's rounds from index 0 on and a lane without work reads the
+// block key's rounds for as long as the longest segment.
+inline constexpr int kRoundIndices = kLongestSegment;
+static_assert(
+    [] {
+        for (const Segment &s : kSchedule)
+            if (s.rounds > kRoundIndices) return false;
+        return true;
+    }(),
+    "every segment of the schedule must find its rounds in its key's table");
 
 // The column-3 key additions of round index i, rows 0 to 3.
 constexpr std::array<cell128, 4> folded_constants(int index) {

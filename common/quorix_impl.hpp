@@ -41,8 +41,9 @@ struct Implementation {
     void (*absorb_blocks)(state_4x4 *cells, const uint8_t *data, uint64_t blocks);
     void (*finish)(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest);
-    // Several jobs through `lanes` messages side by side, or null (lanes 0)
-    // when the implementation runs one message at a time.
+    // The many-message calls: jobs through the mode's scheduler, `lanes`
+    // of them side by side (1 for an implementation without lanes of its
+    // own, which runs its single-message policy on one lane).
     int lanes;
     void (*run_lanes)(const LaneJob *jobs, std::size_t count);
 };
@@ -58,6 +59,7 @@ struct Implementation {
     void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks);                \
     void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,        \
                 uint8_t *digest);                                                              \
+    void run_one_lane(const ::quorix::LaneJob *jobs, std::size_t count);                       \
     extern const ::quorix::Implementation kImplementation;                                     \
     }
 
@@ -66,8 +68,9 @@ struct Implementation {
 //   QUORIX_DEFINE_IMPLEMENTATION(aesni, .needs = cpu::kAesni | cpu::kAvx,
 //                                .constant_time = true, .chosen_by_default = true,
 //                                .preference = 30)
-// (and, for an implementation with lanes, .lanes = N, .run_lanes = its
-// scheduler entry), with the feature bits of common/cpu_features.hpp.  The entry is a constant,
+// (and, for an implementation with lanes of its own, .lanes = N, .run_lanes =
+// its scheduler entry; the others run the scheduler on one lane), with the
+// feature bits of common/cpu_features.hpp.  The entry is a constant,
 // initialised before any code runs: the programs' start-up check reads it.
 #define QUORIX_DEFINE_IMPLEMENTATION(ns, ...)                                              \
     extern const ::quorix::Implementation kImplementation;                                 \
@@ -77,12 +80,14 @@ struct Implementation {
             bool constant_time = false;                                                    \
             bool chosen_by_default = false;                                                \
             int preference = 0;                                                            \
-            int lanes = 0;                                                                 \
-            void (*run_lanes)(const ::quorix::LaneJob *, std::size_t) = nullptr;           \
+            int lanes = 1;                                                                 \
+            void (*run_lanes)(const ::quorix::LaneJob *, std::size_t) = run_one_lane;      \
         };                                                                                 \
         constexpr Traits t{__VA_ARGS__};                                                   \
         static_assert(!t.chosen_by_default || t.constant_time,                             \
                       "the library chooses by itself only constant-time implementations"); \
+        static_assert(t.lanes >= 1 && t.run_lanes != nullptr,                              \
+                      "every implementation serves the many-message calls");               \
         return ::quorix::Implementation{                                                   \
             #ns,          t.needs,    t.constant_time, t.chosen_by_default,                \
             t.preference, quorix_768, crypt_hash_768,  absorb_blocks,                      \

@@ -1,9 +1,11 @@
 // The Quorix_768 mode, written once for every implementation: message
-// preparation and padding, the block loop, the last-block assembly, the
-// length injection, the phase schedule and the digest extraction.  Three
-// callers share it: the copying CryptHash_768, the library's copy-free
-// one-shot, and the library's streaming state.  All of them reach the state
-// through absorb_blocks() and finish(); run_mode() is both of those in a row.
+// preparation and padding, the schedule of a message (kSchedule: the block
+// loop, the last blocks, the length and the closing rounds), the last-block
+// assembly and the digest extraction.  Three callers share it: the copying
+// CryptHash_768, the library's copy-free one-shot, and the library's
+// streaming state.  All of them reach the state through absorb_blocks() and
+// finish(); run_mode() is both of those in a row.  The many-message calls go
+// through run_lanes(), which walks the same schedule for several jobs.
 //
 // An implementation supplies only its state representation and cell
 // arithmetic through a policy type P, whose contract is the concept
@@ -34,10 +36,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "byte_order.hpp"
 #include "common/quorix_impl.hpp"
+#include "common/quorix_schedule.hpp"
 #include "quorix/crypt_hash.h"
 #include "quorix_tables.hpp"
 
@@ -65,10 +69,10 @@ inline constexpr std::size_t kBlockBytes = 64;
 inline constexpr std::size_t kWordBytes = 16;
 inline constexpr std::size_t kDigestBytes = QUORIX_768_DIGEST_BYTES;
 inline constexpr std::size_t kSlackBytes = QUORIX_768_SLACK_BYTES;
-inline constexpr int kRoundsPerBlock = 11;
-inline constexpr int kRoundsAfterLength = 15;
-inline constexpr int kFinalRounds = 11;
 inline constexpr int kDigestCells[6] = {0, 3, 6, 9, 13, 15};
+
+// ------------------------------------------------------------ Schedule
+// kSchedule, the segments of one message: common/quorix_schedule.hpp.
 
 // ceil(bits / 8) without the wrap-around of (bits + 7) / 8 near 2^64.
 constexpr uint64_t message_bytes(uint64_t bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }
@@ -103,20 +107,87 @@ constexpr MessageCut cut_message(uint64_t bits) {
     return {blocks, static_cast<std::size_t>(length - blocks * kBlockBytes)};
 }
 
+// Blocks of 64 bytes back to back.
+struct Blocks {
+    const uint8_t *data = nullptr;
+    uint64_t count = 0;
+};
+
+// What the segments of one message read: the whole blocks in place, the
+// last blocks from their copy, and the length.  A streaming state's blocks
+// have no last blocks: it stops after the whole blocks.
+struct MessageInput {
+    Blocks whole = {}, last = {};
+    uint64_t bits = 0;
+};
+
+// The blocks a block segment of kind `kind` absorbs, one per run.
+constexpr Blocks blocks_of(SegmentKind kind, const MessageInput &m) {
+    return kind == SegmentKind::whole_blocks ? m.whole : m.last;
+}
+
+// How many times a segment of kind `kind` runs for message `m`.
+constexpr uint64_t runs_of(SegmentKind kind, const MessageInput &m) {
+    return kind == SegmentKind::whole_blocks || kind == SegmentKind::last_blocks
+               ? blocks_of(kind, m).count
+               : 1;
+}
+
+// Puts run `n` of a segment of kind Kind into state `s`: its block through
+// absorb(s, block), the length through inject_length(s, bits), or nothing.
+// The state goes in as an argument, not captured, and only the call the
+// kind needs is compiled: a state held in registers stays there.
+template <SegmentKind Kind, class State, class Absorb, class InjectLength>
+inline void feed(const MessageInput &m, uint64_t n, State &s, Absorb absorb,
+                 InjectLength inject_length) {
+    if constexpr (Kind == SegmentKind::length)
+        inject_length(s, m.bits);
+    else if constexpr (Kind != SegmentKind::closing)
+        absorb(s, blocks_of(Kind, m).data + n * kBlockBytes);
+}
+
+// Calls f.template operator()<c>() with c == value, for value in [0, N), so
+// that a lane's registers or a segment's kind are constants where they are
+// used.
+template <int N, class F>
+inline void with_constant(int value, F &&f) {
+    [&]<int... c>(std::integer_sequence<int, c...>) {
+        ((value == c ? (f.template operator()<c>(), 0) : 0), ...);
+    }
+    (std::make_integer_sequence<int, N>{});
+}
+
 template <ModePolicy P, RoundKey K>
 inline void run_rounds(typename P::State &s, int count) {
     for (int i = 0; i < count; ++i) P::template round<K>(s, i);
 }
 
-// The block loop: `blocks` whole blocks of message bytes, each followed by
-// the block rounds.
+// Segment S of the schedule on one message's state, every run of it.  The
+// segment is a template argument, so the key is a constant of each round
+// loop and the input a constant choice.
+template <ModePolicy P, Segment S>
+inline void run_segment(typename P::State &s, const MessageInput &m) {
+    const uint64_t runs = runs_of(S.kind, m);
+    for (uint64_t n = 0; n < runs; ++n) {
+        feed<S.kind>(m, n, s, P::absorb, P::inject_length);
+        run_rounds<P, S.key>(s, S.rounds);
+    }
+}
+
+// Segments First to End - 1 of the schedule, in order.
+template <ModePolicy P, int First, int End>
+inline void run_segments(typename P::State &s, const MessageInput &m) {
+    [&]<int... i>(std::integer_sequence<int, i...>) {
+        (run_segment<P, kSchedule[First + i]>(s, m), ...);
+    }
+    (std::make_integer_sequence<int, End - First>{});
+}
+
+// The whole blocks: `blocks` blocks of message bytes read in place.
 template <ModePolicy P>
 inline void absorb_blocks(state_4x4 *cells, const uint8_t *data, uint64_t blocks) {
     typename P::State s = P::load(cells);
-    for (uint64_t j = 0; j < blocks; ++j, data += kBlockBytes) {
-        P::absorb(s, data);
-        run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
-    }
+    run_segments<P, 0, 1>(s, MessageInput{.whole = {data, blocks}});
     P::store(s, cells);
 }
 
@@ -142,11 +213,18 @@ inline int last_blocks(const uint8_t *tail, std::size_t rest, uint64_t bits,
     return count;
 }
 
-// Clears message bytes copied to the stack (an HMAC key's block, say) in a
-// way the compiler cannot drop as a store nothing reads.
+// Clears message bytes or a state copied to the stack (an HMAC key's block,
+// say) in a way the compiler cannot drop as a store nothing reads: the empty
+// assembly statement claims to read the memory, so the memset must happen,
+// at memset's speed.  Elsewhere every byte is a volatile store.
 inline void wipe(void *p, std::size_t n) {
+#if defined(__GNUC__)
+    std::memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+#else
     volatile uint8_t *v = static_cast<volatile uint8_t *>(p);
     for (std::size_t i = 0; i < n; ++i) v[i] = 0;
+#endif
 }
 
 // The digest: cells 0, 3, 6, 9, 13 and 15 of the final state, each word
@@ -165,23 +243,17 @@ inline void write_digest(const state_4x4 *cells, uint8_t *digest) {
     }
 }
 
-// The end of the message: the last block (or two), the length, the closing
-// rounds and the digest.
+// The rest of the schedule after the whole blocks: the last block (or two),
+// the length, the closing rounds, then the digest.
 template <ModePolicy P>
 inline void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits,
                    uint8_t *digest) {
     alignas(64) uint8_t blocks[2][kBlockBytes];
     const int count = last_blocks<P>(tail, rest, bits, blocks);
+    const MessageInput m{.last = {blocks[0], static_cast<uint64_t>(count)}, .bits = bits};
 
     typename P::State s = P::load(cells);
-    for (int b = 0; b < count; ++b) {
-        P::absorb(s, blocks[b]);
-        run_rounds<P, RoundKey::block>(s, kRoundsPerBlock);
-    }
-    P::inject_length(s, bits);
-    run_rounds<P, RoundKey::length>(s, kRoundsAfterLength);
-    run_rounds<P, RoundKey::final>(s, kFinalRounds);
-
+    run_segments<P, 1, kSegments>(s, m);
     P::store(s, cells);
     write_digest(cells, digest);
     wipe(blocks, sizeof blocks);
@@ -201,15 +273,14 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 }
 
 // ---------------------------------------------------------------- Lanes
-// Several independent messages through one chain of instructions.  One
-// message is a serial chain of rounds whose latency leaves much of a wide
-// processor idle; a lane policy runs the rounds of L::kLanes messages side by
-// side, each lane with its own key and round index, and this scheduler feeds
-// the lanes: every lane goes through the same schedule as one message above
-// (the block loop, the last blocks from last_blocks(), the length, the
-// closing rounds), and a lane whose work ends takes the next job at once, so
-// lanes whose messages end at different block counts never wait for each
-// other.
+// Several independent jobs through one chain of instructions.  One message
+// is a serial chain of rounds whose latency leaves much of a wide processor
+// idle; a lane policy runs the rounds of L::kLanes jobs side by side, each
+// lane with its own key and round index, and this scheduler feeds the lanes:
+// every lane walks kSchedule like one message above, and a lane whose job
+// ends takes the next job at once, so lanes whose messages end at different
+// block counts never wait for each other.  An implementation without lanes
+// of its own runs this scheduler on one lane (OneLane below).
 //
 // A lane policy L supplies, besides the single-message policy's zero_word:
 //
@@ -217,164 +288,221 @@ inline void run_mode(const uint8_t *message, uint64_t bits, uint8_t *digest, sta
 //   using State = ...;                                  the lanes' working state
 //   using RoundRef = ...;                               what one round of one lane reads
 //   static RoundRef first_round(RoundKey k);            round index 0 under key k (valid
-//                                                       for 15 rounds from there)
-//   static RoundRef next_round(RoundRef);               the round after it
-//   template <int l> static void load(State &, const state_4x4 *cells);
-//   template <int l> static void store(const State &, state_4x4 *cells);
+//                                                       for kLongestSegment rounds)
+//   template <int l> static void load(State &, state_4x4 *cells);
+//   template <int l> static void store(State &, state_4x4 *cells);
 //   template <int l> static void absorb(State &, const uint8_t *block);
 //   template <int l> static void inject_length(State &, uint64_t bits);
-//   static void round(State &, const RoundRef (&)[kLanes]);   one round in every lane
+//   static void rounds(State &, RoundRef (&)[kLanes], int count);
+//       `count` rounds in every lane, each from its RoundRef on, which it
+//       leaves at the round after them
 //
-// A lane that has no work left runs rounds on whatever it holds; nothing is
-// read from or written for it.  The jobs are LaneJob (common/quorix_impl.hpp).
+// A policy of several lanes copies the cells in load() and out in store():
+// the scheduler passes one lane's message cells at a time.  Only a policy of
+// one lane may keep working on them where they are until store(), as the
+// single-message policies may.  A lane that has no work left runs
+// rounds on whatever it holds; nothing is read from or written for it.  The
+// jobs are LaneJob (common/quorix_impl.hpp).
 
 template <class L>
-concept LanePolicy = requires(typename L::State &s, const typename L::State &cs, state_4x4 *cells,
-                              const uint8_t *block, uint8_t *word, uint64_t bits,
-                              typename L::RoundRef ref,
-                              const typename L::RoundRef (&refs)[L::kLanes]) {
+concept LanePolicy = requires(typename L::State &s, state_4x4 *cells, const uint8_t *block,
+                              uint8_t *word, uint64_t bits, int count,
+                              typename L::RoundRef (&refs)[L::kLanes]) {
     { L::kLanes } -> std::convertible_to<int>;
     { L::first_round(RoundKey::block) } -> std::same_as<typename L::RoundRef>;
-    { L::next_round(ref) } -> std::same_as<typename L::RoundRef>;
     L::template load<0>(s, cells);
-    L::template store<0>(cs, cells);
+    L::template store<0>(s, cells);
     L::template absorb<0>(s, block);
     L::template inject_length<0>(s, bits);
-    L::round(s, refs);
+    L::rounds(s, refs, count);
     L::zero_word(word);
 };
-
-// Calls f.template operator()<l>() with the lane index as a constant, so that
-// the lanes' registers are never indexed at run time.
-template <int N, class F>
-inline void with_lane(int lane, F &&f) {
-    [&]<int... l>(std::integer_sequence<int, l...>) {
-        ((lane == l ? (f.template operator()<l>(), 0) : 0), ...);
-    }
-    (std::make_integer_sequence<int, N>{});
-}
 
 template <LanePolicy L>
 inline void run_lanes(const LaneJob *jobs, std::size_t count) {
     constexpr int N = L::kLanes;
-    // Where a lane stands in its job's schedule.
-    enum class Stage { idle, blocks, last_blocks, length, closing, done };
+    // One lane's job and where it stands in kSchedule.
     struct Lane {
-        const LaneJob *job = nullptr;
-        Stage stage = Stage::idle;
-        const uint8_t *next = nullptr;  // the next whole block read in place
-        uint64_t whole_left = 0;
-        int last_count = 0, last_done = 0;
-        int rounds_left = 0;  // in the lane's current segment
-        alignas(64) uint8_t last[2][kBlockBytes];
+        const LaneJob *job = nullptr;  // null: the lane has no work
+        int segment = 0;               // the segment it runs
+        int end = 0;                   // where its job's schedule stops
+        uint64_t runs = 0;             // runs of that segment begun so far
+        uint64_t segment_runs = 0;     // runs the segment has for this job
+        int rounds_left = 0;           // rounds of the run under way
+        MessageInput input;
     };
     Lane lanes[N];
-    typename L::State s;
+    // A whole message's cells, from the initial value in and to the digest
+    // out, one lane at a time (a policy of several lanes copies them in
+    // load() and out in store()), and each lane's last blocks.
+    alignas(64) state_4x4 cells;
+    alignas(64) uint8_t last[N][2][kBlockBytes];
+    typename L::State s{};
     typename L::RoundRef refs[N];
     std::size_t taken = 0;
-    alignas(64) state_4x4 cells;
 
-    // Starts lane l's next segment of rounds; takes the next job when its
-    // own is done.  Returns false when the lane stays idle.
-    auto advance = [&]<int l>() -> bool {
-        Lane &lane = lanes[l];
-        for (;;) {
-            switch (lane.stage) {
-                case Stage::idle:
-                    if (taken == count) return false;
-                    lane.job = &jobs[taken++];
-                    lane.next = lane.job->data;
-                    if (lane.job->cells != nullptr) {
-                        lane.whole_left = lane.job->blocks;
-                        L::template load<l>(s, lane.job->cells);
-                    } else {
-                        const MessageCut cut = cut_message(lane.job->bits);
-                        lane.whole_left = cut.whole_blocks;
-                        lane.last_count =
-                            last_blocks<L>(lane.job->data + cut.whole_blocks * kBlockBytes,
-                                           cut.tail_bytes, lane.job->bits, lane.last);
-                        lane.last_done = 0;
-                        std::memcpy(&cells, Quorix_IV, sizeof cells);
-                        L::template load<l>(s, &cells);
-                    }
-                    lane.stage = Stage::blocks;
-                    continue;
-                case Stage::blocks:
-                    if (lane.whole_left != 0) {
-                        L::template absorb<l>(s, lane.next);
-                        lane.next += kBlockBytes;
-                        --lane.whole_left;
-                        refs[l] = L::first_round(RoundKey::block);
-                        lane.rounds_left = kRoundsPerBlock;
-                        return true;
-                    }
-                    if (lane.job->cells != nullptr) {
-                        L::template store<l>(s, lane.job->cells);
-                        lane.stage = Stage::idle;
-                        continue;
-                    }
-                    lane.stage = Stage::last_blocks;
-                    continue;
-                case Stage::last_blocks:
-                    if (lane.last_done == lane.last_count) {
-                        lane.stage = Stage::length;
-                        continue;
-                    }
-                    L::template absorb<l>(s, lane.last[lane.last_done++]);
-                    refs[l] = L::first_round(RoundKey::block);
-                    lane.rounds_left = kRoundsPerBlock;
-                    return true;
-                case Stage::length:
-                    L::template inject_length<l>(s, lane.job->bits);
-                    refs[l] = L::first_round(RoundKey::length);
-                    lane.rounds_left = kRoundsAfterLength;
-                    lane.stage = Stage::closing;
-                    return true;
-                case Stage::closing:
-                    refs[l] = L::first_round(RoundKey::final);
-                    lane.rounds_left = kFinalRounds;
-                    lane.stage = Stage::done;
-                    return true;
-                case Stage::done:
-                    L::template store<l>(s, &cells);
-                    write_digest(&cells, lane.job->digest);
-                    lane.stage = Stage::idle;
-                    continue;
-            }
-        }
+    auto enter_segment = [](Lane &lane, int segment) {
+        lane.segment = segment;
+        lane.runs = 0;
+        lane.segment_runs = runs_of(kSchedule[segment].kind, lane.input);
     };
 
-    int active = 0;
+    // Lane l takes the next job, if one is left: a streaming state's blocks
+    // run the whole-blocks segment on its cells; a whole message runs every
+    // segment from the initial value.
+    auto take_job = [&]<int l>() -> bool {
+        if (taken == count) return false;
+        Lane &lane = lanes[l];
+        const LaneJob &job = jobs[taken++];
+        lane.job = &job;
+        if (job.cells != nullptr) {
+            lane.input = MessageInput{.whole = {job.data, job.blocks}};
+            enter_segment(lane, 0);
+            lane.end = 1;
+            L::template load<l>(s, job.cells);
+            return true;
+        }
+        const MessageCut cut = cut_message(job.bits);
+        const uint8_t *tail = job.data + cut.whole_blocks * kBlockBytes;
+        lane.input =
+            MessageInput{.whole = {job.data, cut.whole_blocks},
+                         .last = {last[l][0], static_cast<uint64_t>(last_blocks<L>(
+                                                  tail, cut.tail_bytes, job.bits, last[l]))},
+                         .bits = job.bits};
+        enter_segment(lane, 0);
+        lane.end = kSegments;
+        std::memcpy(&cells, Quorix_IV, sizeof cells);
+        L::template load<l>(s, &cells);
+        return true;
+    };
+
+    // Lane l's job has run its schedule: the cells go back to the streaming
+    // state, or the digest out.
+    auto end_job = [&]<int l>() {
+        Lane &lane = lanes[l];
+        if (lane.job->cells != nullptr) {
+            L::template store<l>(s, lane.job->cells);
+        } else {
+            L::template store<l>(s, &cells);
+            write_digest(&cells, lane.job->digest);
+        }
+        lane.job = nullptr;
+    };
+
+    // Moves a lane to the first run left in its job's schedule, from where
+    // it stands on.  Returns false when its job has none left.
+    auto find_run = [&](Lane &lane) -> bool {
+        while (lane.runs >= lane.segment_runs) {
+            if (lane.segment + 1 == lane.end) return false;
+            enter_segment(lane, lane.segment + 1);
+        }
+        return true;
+    };
+
+    // Lane l begins its next run, in its own job or else in the next one
+    // left: the segment's input into its state, and its rounds from index 0.
+    // Returns false when no work is left for it.
+    auto begin_run = [&]<int l>() -> bool {
+        Lane &lane = lanes[l];
+        if (lane.job != nullptr && !find_run(lane)) end_job.template operator()<l>();
+        while (lane.job == nullptr) {
+            if (!take_job.template operator()<l>()) return false;
+            if (!find_run(lane)) end_job.template operator()<l>();
+        }
+        with_constant<kSegments>(lane.segment, [&]<int i>() {
+            constexpr Segment segment = kSchedule[i];
+            feed<segment.kind>(lane.input, lane.runs, s, L::template absorb<l>,
+                               L::template inject_length<l>);
+            refs[l] = L::first_round(segment.key);
+            lane.rounds_left = segment.rounds;
+        });
+        ++lane.runs;
+        return true;
+    };
+
+    int busy = 0;
     for (int l = 0; l < N; ++l) {
         refs[l] = L::first_round(RoundKey::block);
-        with_lane<N>(l, [&]<int c>() { active += advance.template operator()<c>() ? 1 : 0; });
+        with_constant<N>(l, [&]<int c>() { busy += begin_run.template operator()<c>() ? 1 : 0; });
     }
-    while (active != 0) {
-        // Every active lane runs until the first of them ends its segment.
-        // An idle lane reads the block key's rounds from index 0, which last
-        // for the longest segment.
-        int run = kRoundsAfterLength;
+    while (busy != 0) {
+        // Every busy lane runs until the first of them ends its run.  A lane
+        // without work reads the block key's rounds from index 0, which the
+        // key tables hold for the longest segment.
+        int run = kLongestSegment;
         for (int l = 0; l < N; ++l) {
-            if (lanes[l].stage == Stage::idle)
+            if (lanes[l].job == nullptr)
                 refs[l] = L::first_round(RoundKey::block);
             else if (lanes[l].rounds_left < run)
                 run = lanes[l].rounds_left;
         }
-        for (int i = 0; i < run; ++i) {
-            L::round(s, refs);
-            for (int l = 0; l < N; ++l) refs[l] = L::next_round(refs[l]);
-        }
-        active = 0;
+        L::rounds(s, refs, run);
+        busy = 0;
         for (int l = 0; l < N; ++l) {
-            if (lanes[l].stage == Stage::idle) continue;
+            if (lanes[l].job == nullptr) continue;
             lanes[l].rounds_left -= run;
             if (lanes[l].rounds_left == 0)
-                with_lane<N>(l, [&]<int c>() { advance.template operator()<c>(); });
-            active += lanes[l].stage != Stage::idle ? 1 : 0;
+                with_constant<N>(l, [&]<int c>() { begin_run.template operator()<c>(); });
+            busy += lanes[l].job != nullptr ? 1 : 0;
         }
     }
-    for (Lane &lane : lanes) wipe(lane.last, sizeof lane.last);
+    // The last job's cells and the lanes' state are copies of a message's
+    // state, as the last blocks are of its bytes.
+    wipe(last, sizeof last);
+    wipe(&cells, sizeof cells);
+    wipe(&s, sizeof s);
 }
+
+// One message at a time through the scheduler, for an implementation
+// without lanes of its own: its single-message policy P on one lane, the
+// round key picked once per run.
+template <ModePolicy P>
+struct OneLane {
+    static constexpr int kLanes = 1;
+    using State = typename P::State;
+    struct RoundRef {
+        RoundKey key;
+        int index;
+    };
+    static RoundRef first_round(RoundKey k) { return {k, 0}; }
+    template <int l>
+    static void load(State &s, state_4x4 *cells) {
+        s = P::load(cells);
+    }
+    template <int l>
+    static void store(State &s, state_4x4 *cells) {
+        P::store(s, cells);
+    }
+    template <int l>
+    static void absorb(State &s, const uint8_t *block) {
+        P::absorb(s, block);
+    }
+    template <int l>
+    static void inject_length(State &s, uint64_t bits) {
+        P::inject_length(s, bits);
+    }
+    // The key is the same for the whole run: one choice, then a round loop
+    // with the key as its constant.
+    static void rounds(State &s, RoundRef (&refs)[1], int count) {
+        switch (refs[0].key) {
+            case RoundKey::block:
+                rounds_under<RoundKey::block>(s, refs[0].index, count);
+                break;
+            case RoundKey::length:
+                rounds_under<RoundKey::length>(s, refs[0].index, count);
+                break;
+            case RoundKey::final:
+                rounds_under<RoundKey::final>(s, refs[0].index, count);
+                break;
+        }
+        refs[0].index += count;
+    }
+    template <RoundKey K>
+    static void rounds_under(State &s, int first, int count) {
+        for (int i = first; i < first + count; ++i) P::template round<K>(s, i);
+    }
+    static void zero_word(uint8_t *word) { P::zero_word(word); }
+};
 
 // The state handling of implementations that work on the cells in memory.
 // Such a policy adds absorb, round and inject_length.
@@ -427,6 +555,9 @@ inline int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest
     attributes void finish(state_4x4 *cells, const uint8_t *tail, std::size_t rest, uint64_t bits, \
                            uint8_t *digest) {                                                      \
         ::quorix::finish<Policy>(cells, tail, rest, bits, digest);                                 \
+    }                                                                                              \
+    attributes void run_one_lane(const ::quorix::LaneJob *jobs, std::size_t count) {               \
+        ::quorix::run_lanes<::quorix::OneLane<Policy>>(jobs, count);                               \
     }                                                                                              \
     int crypt_hash_768(const uint8_t *message, uint64_t bits, uint8_t *digest) {                   \
         return ::quorix::crypt_hash_768<quorix_768>(message, bits, digest);                        \

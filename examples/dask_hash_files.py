@@ -4,12 +4,15 @@ file in quorix768sum's format, so that `quorix768sum -c` can check them.
 
     python3 dask_hash_files.py [--workers N] [--scheduler ADDRESS] PATH...
 
-A PATH that is a directory stands for every file in the tree under it (in
-name order; symbolic links to directories are not followed, and special
-files such as FIFOs are left out).  Without --scheduler the work runs on a
-local cluster of N worker processes (default: one per processor); with it,
-on the cluster of that scheduler, whose workers must have the module quorix
-and see the files under the same names (a shared file system).
+Lines come in the order of the PATHs, as quorix768sum prints them, and so do
+the messages about files that cannot be read.  A PATH that is a directory
+stands for every file in the tree under it (each folder's files in name
+order, then its subfolders; symbolic links to directories are not followed,
+and special files such as FIFOs are left out).  Without --scheduler the work
+runs on a local cluster of N worker processes (default: one per processor);
+with it, on the cluster of that scheduler, whose workers must have the module
+quorix and see the files under the same names (a shared file system).  Every
+worker is asked first whether it can import quorix.
 
 One message is a serial chain of blocks, so a single file is hashed by one
 worker: this spreads many files, not one large one.  Large files are a task
@@ -63,12 +66,14 @@ def hash_batch(paths):
     return results
 
 
-def list_files(paths, errors):
-    """(name as printed, absolute path, size) for every file, in order."""
-    files = []
+def list_files(paths):
+    """(name as printed, absolute path, size) for every file, in order, and
+    the paths that cannot be read: {index in the files before which it comes:
+    [(name, reason)]}."""
+    files, errors = [], {}
 
     def unreadable(e):
-        errors.append((e.filename, e.strerror or str(e)))
+        errors.setdefault(len(files), []).append((e.filename, e.strerror or str(e)))
 
     def stat_or_report(name):
         try:
@@ -97,7 +102,7 @@ def list_files(paths, errors):
 
     for p in paths:
         add(p)
-    return files
+    return files, errors
 
 
 def batches(files, workers):
@@ -135,26 +140,60 @@ class OutputError(Exception):
     pass
 
 
-def run(client, files):
-    """Prints the lines in input order as the batches finish; True when
-    every file was hashed."""
+class WorkerError(Exception):
+    pass
+
+
+def can_import_quorix():
+    """On a worker: None, or why the module cannot be imported there."""
+    try:
+        import quorix  # noqa: F401
+    except Exception as e:  # an ImportError, or a module that fails to load
+        return f"{type(e).__name__}: {e}"
+    return None
+
+
+def check_workers(client):
+    """Raises WorkerError naming the first worker that cannot import quorix,
+    before any task is sent: otherwise each task would fail on it."""
+    for worker, reason in sorted(client.run(can_import_quorix).items()):
+        if reason is not None:
+            raise WorkerError(f"worker {worker}: cannot import quorix: {reason}")
+
+
+def run(client, files, errors):
+    """Prints the lines in input order as the batches finish, each message
+    about an unreadable path in its place; True when every file was hashed."""
     workers = max(1, sum(client.nthreads().values()))
     ranges = batches(files, workers)
     futures = [client.submit(hash_batch, [files[i][1] for i in range(a, b)], pure=False)
                for a, b in ranges]
-    ok = True
+    ok = not errors
     out = sys.stdout.buffer
+
+    def say(name, reason):
+        # Standard output first, so that both keep their order when they go
+        # to the same place.
+        try:
+            out.flush()
+        except OSError as e:
+            raise OutputError(e.strerror or str(e)) from e
+        report(name, reason)
+
     for (a, b), future in zip(ranges, futures):
-        for (name, _, _), (digest, reason) in zip(files[a:b], future.result()):
+        for i, (name, _, _), (digest, reason) in zip(range(a, b), files[a:b], future.result()):
+            for error in errors.get(i, ()):
+                say(*error)
+            if digest is None:
+                say(name, reason)
+                ok = False
+                continue
             try:
-                if digest is not None:
-                    out.write(line(name, digest))
-                    continue
-                out.flush()
+                out.write(line(name, digest))
             except OSError as e:
                 raise OutputError(e.strerror or str(e)) from e
-            report(name, reason)
-            ok = False
+    for error in errors.get(len(files), ()):
+        say(*error)
     try:
         out.flush()
     except OSError as e:
@@ -175,10 +214,7 @@ def main():
     if args.workers < 1:
         parser.error("--workers must be at least 1")
 
-    errors = []
-    files = list_files(args.paths, errors)
-    for name, reason in errors:
-        report(name, reason)
+    files, errors = list_files(args.paths)
 
     from dask.distributed import Client, LocalCluster
 
@@ -193,7 +229,11 @@ def main():
                     n_workers=args.workers, threads_per_worker=1, processes=True,
                     dashboard_address=None))
                 client = stack.enter_context(Client(cluster))
-            ok = run(client, files) and not errors
+            check_workers(client)
+            ok = run(client, files, errors)
+    except WorkerError as e:
+        print(f"{PROGRAM}: {e}", file=sys.stderr)
+        return 1
     except OutputError as e:
         report("standard output", e)
         # Nothing more can reach it; keep the interpreter's exit from trying.

@@ -23,13 +23,20 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: quorix768_hmac_mini KEY < MESSAGE\n");
         return 2;
     }
-    quorix768_hmac_init(&s, argv[1], strlen(argv[1]));
-    while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) quorix768_hmac_update(&s, buf, n);
+    if (quorix768_hmac_init(&s, argv[1], strlen(argv[1])) != 0) return 1;
+    while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) {
+        if (quorix768_hmac_update(&s, buf, n) != 0) {
+            fprintf(stderr, "quorix768_hmac_mini: standard input: too long\n");
+            quorix768_hmac_wipe(&s);
+            return 1;
+        }
+    }
     if (ferror(stdin)) {
         perror("quorix768_hmac_mini: standard input");
+        quorix768_hmac_wipe(&s); /* abandoned: its key material goes too */
         return 1;
     }
-    quorix768_hmac_final(&s, mac); /* also wipes the key material from s */
+    if (quorix768_hmac_final(&s, mac) != 0) return 1; /* final also wipes s */
     for (i = 0; i < QUORIX768_DIGEST_BYTES; ++i) printf("%02x", mac[i]);
     printf("\n");
     return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;

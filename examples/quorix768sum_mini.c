@@ -16,12 +16,17 @@ int main(void) {
     int i;
 
     quorix768_init(&s);
-    while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) quorix768_update(&s, buf, n);
+    while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) {
+        if (quorix768_update(&s, buf, n) != 0) {
+            fprintf(stderr, "quorix768sum_mini: standard input: too long\n");
+            return 1;
+        }
+    }
     if (ferror(stdin)) {
         perror("quorix768sum_mini: standard input");
         return 1;
     }
-    quorix768_final(&s, digest);
+    if (quorix768_final(&s, digest) != 0) return 1;
     for (i = 0; i < QUORIX768_DIGEST_BYTES; ++i) printf("%02x", digest[i]);
     printf("\n");
     return fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;

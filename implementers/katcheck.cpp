@@ -33,8 +33,9 @@
 #include "implementers/hex.hpp"
 #include "implementers/platform.hpp"
 #include "quorix/quorix768.h"
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "test/kat_generator/drng.hpp"
-#include "tools/program_help.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ using namespace quorix::implementers;
 
 constexpr char kName[] = "quorix768_katcheck";
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     kName, "[--any-message] FILE...",
     "Checks KAT files of Quorix_768 (KAT_2_12, KAT_2_23, KAT_2_33, KAT_Loop, whole\n"
     "or any subset of their records, in any order) by recomputing every record.\n"
@@ -697,7 +698,8 @@ bool check_files(std::vector<KatFile> &files, unsigned threads) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     platform::binary_standard_streams();
     int first = 1;

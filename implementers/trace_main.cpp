@@ -9,7 +9,8 @@
 #include "implementers/hex.hpp"
 #include "implementers/platform.hpp"
 #include "implementers/trace.hpp"
-#include "tools/program_help.hpp"
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ using namespace quorix::implementers;
 
 constexpr char kName[] = "quorix768_trace";
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     kName, "[--rounds] HEX BITS | [--rounds] --file FILE [BITS]",
     "Prints the intermediate values of the Quorix_768 hash of one message: its\n"
     "bits, every block as absorbed (the last one or two with the padding bit),\n"
@@ -65,7 +66,8 @@ bool read_all(const char *path, std::vector<uint8_t> &out, std::string &error) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     platform::binary_standard_streams();
     std::vector<std::string> args(argv + 1, argv + argc);

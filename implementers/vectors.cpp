@@ -14,7 +14,8 @@
 #include "implementers/hex.hpp"
 #include "implementers/platform.hpp"
 #include "quorix/quorix768.h"
-#include "tools/program_help.hpp"
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace {
@@ -23,7 +24,7 @@ using quorix::implementers::to_hex;
 
 constexpr char kName[] = "quorix768_vectors";
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     kName, "[FILE]",
     "Writes the JSON test vectors of Quorix_768 (hash and HMAC cases, each with\n"
     "an id, a comment and flags) to standard output, or to FILE, which is\n"
@@ -224,7 +225,8 @@ int write_file(const std::string &path, const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     quorix::implementers::platform::binary_standard_streams();
     if (argc > 2) return fail("too many arguments (try 'quorix768_vectors --help')");

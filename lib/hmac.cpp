@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/quorix_mode.hpp"
 #include "quorix/quorix768.h"
 
 namespace {
+
+using quorix::wipe;  // the library's one wipe, which the compiler cannot drop
 
 constexpr std::size_t kBlock = QUORIX768_BLOCK_BYTES;
 constexpr std::size_t kDigest = QUORIX768_DIGEST_BYTES;
@@ -19,25 +22,15 @@ constexpr std::size_t kDigest = QUORIX768_DIGEST_BYTES;
 // than the block: the padded key is then the digest itself, never cut.
 constexpr std::size_t kPaddedKeyMax = kDigest > kBlock ? kDigest : kBlock;
 
-// Clears key material in a way the compiler may not drop as a dead store:
-// the empty assembly statement claims to read the memory.
-void wipe(void *p, std::size_t n) {
-    std::memset(p, 0, n);
-#if defined(__GNUC__)
-    __asm__ __volatile__("" : : "r"(p) : "memory");
-#else
-    static void *(*const volatile forced_memset)(void *, int, std::size_t) = std::memset;
-    forced_memset(p, 0, n);
-#endif
-}
-
-// One keyed half: `pad` XOR the padded key, appended to a fresh state.
-void start_keyed(quorix768_state *s, const uint8_t *padded_key, std::size_t length, uint8_t pad) {
+// One keyed half: `pad` XOR the padded key, appended to a fresh state (at
+// most 96 bytes, which a fresh state always takes).
+int start_keyed(quorix768_state *s, const uint8_t *padded_key, std::size_t length, uint8_t pad) {
     uint8_t block[kPaddedKeyMax];
     for (std::size_t i = 0; i < length; ++i) block[i] = padded_key[i] ^ pad;
     quorix768_init(s);
-    quorix768_update(s, block, length);
+    const int status = quorix768_update(s, block, length);
     wipe(block, sizeof block);
+    return status;
 }
 
 // A finalised state is wiped, and a keyed outer state always holds at least
@@ -57,18 +50,19 @@ QUORIX_API int quorix768_hmac_init(quorix768_hmac_state *s, const void *key, siz
     if (key_len > kBlock) {
         quorix768_state h;
         quorix768_init(&h);
-        const int status = quorix768_update(&h, key, key_len);  // fails past 2^61 bytes only
-        if (status == 0) quorix768_final(&h, padded);
+        int status = quorix768_update(&h, key, key_len);  // fails past 2^61 bytes only
+        if (status == 0) status = quorix768_final(&h, padded);
         wipe(&h, sizeof h);
         if (status != 0) return -1;
         length = kDigest;
     } else if (key_len != 0) {
         std::memcpy(padded, key, key_len);
     }
-    start_keyed(&s->private_inner, padded, length, 0x36);
-    start_keyed(&s->private_outer, padded, length, 0x5c);
+    const int status = start_keyed(&s->private_inner, padded, length, 0x36) |
+                       start_keyed(&s->private_outer, padded, length, 0x5c);
     wipe(padded, sizeof padded);
-    return 0;
+    if (status != 0) wipe(s, sizeof *s);
+    return status;
 }
 
 QUORIX_API int quorix768_hmac_update(quorix768_hmac_state *s, const void *msg, size_t len) {
@@ -79,13 +73,20 @@ QUORIX_API int quorix768_hmac_update(quorix768_hmac_state *s, const void *msg, s
 QUORIX_API int quorix768_hmac_final(quorix768_hmac_state *s, uint8_t mac[QUORIX768_DIGEST_BYTES]) {
     if (s == nullptr || mac == nullptr || !is_keyed(s)) return -1;
     uint8_t inner[kDigest], result[kDigest];
-    quorix768_final(&s->private_inner, inner);
-    quorix768_update(&s->private_outer, inner, sizeof inner);
-    quorix768_final(&s->private_outer, result);
+    // The outer state's length was checked when it was keyed: 96 more bytes
+    // always fit, so none of these fail.
+    int status = quorix768_final(&s->private_inner, inner);
+    if (status == 0) status = quorix768_update(&s->private_outer, inner, sizeof inner);
+    if (status == 0) status = quorix768_final(&s->private_outer, result);
     wipe(inner, sizeof inner);
     wipe(s, sizeof *s);
-    std::memcpy(mac, result, sizeof result);  // after the wipe: mac may lie inside *s
-    return 0;
+    if (status == 0) std::memcpy(mac, result, sizeof result);  // after the wipe: mac may lie in *s
+    wipe(result, sizeof result);
+    return status;
+}
+
+QUORIX_API void quorix768_hmac_wipe(quorix768_hmac_state *s) {
+    if (s != nullptr) wipe(s, sizeof *s);
 }
 
 QUORIX_API int quorix768_hmac(const void *key, size_t key_len, const void *msg, size_t msg_len,

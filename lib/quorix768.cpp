@@ -12,10 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string_view>
 
-#include "common/implementations.hpp"
+#include "common/cpu_features.hpp"
+#include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "lib/split_in_library.hpp"
+
+// The library's copy of split lives in a namespace of its own
+// (split_in_library.cpp): its table names that one.
+#define split QUORIX_SPLIT_IN_LIBRARY
+#include "common/implementations.hpp"
+#undef split
 
 namespace {
 
@@ -42,7 +51,7 @@ int find_supported(const char *name) {
 // preferred one of those the library may choose by itself (the constant-time
 // ones) that this processor runs.
 int choose_default() {
-    const int forced = find_supported(std::getenv("QUORIX768_IMPL"));
+    const int forced = find_supported(cpu::read_setting("QUORIX768_IMPL").taken());
     if (forced >= 0) return forced;
     int best = -1;
     for (int i = 0; i < kCount; ++i) {
@@ -69,6 +78,21 @@ int default_index() {
 
 const Implementation &default_backend() { return *kAll[default_index()]; }
 
+// The state's cells: the public header keeps them behind an opaque member of
+// the same size and alignment, so that it need not declare the cell types.
+static_assert(sizeof(quorix768_state::private_cells) == sizeof(state_4x4) &&
+              alignof(quorix768_state) % alignof(state_4x4) == 0);
+
+state_4x4 *cells_of(quorix768_state *s) { return reinterpret_cast<state_4x4 *>(s->private_cells); }
+const state_4x4 *cells_of(const quorix768_state *s) {
+    return reinterpret_cast<const state_4x4 *>(s->private_cells);
+}
+
+// Whether the `bytes` bytes of a length can be addressed at all: on a 32-bit
+// processor a 64-bit length may name more than there is memory, and such a
+// call is refused rather than read short.
+constexpr bool addressable(uint64_t bytes) { return bytes <= SIZE_MAX; }
+
 // The state's implementation.  A state that was never initialised by this
 // library falls back to the default rather than jumping through a wild index.
 const Implementation &backend_of(const quorix768_state *s) {
@@ -77,7 +101,7 @@ const Implementation &backend_of(const quorix768_state *s) {
 }
 
 void start(quorix768_state *s, int index) {
-    std::memcpy(&s->private_cells, Quorix_IV, sizeof s->private_cells);
+    std::memcpy(cells_of(s), Quorix_IV, sizeof(state_4x4));
     std::memset(s->private_buffer, 0, sizeof s->private_buffer);
     s->private_bits = 0;
     s->private_buffered = 0;
@@ -131,8 +155,8 @@ void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
     const Implementation &b = backend_of(s);
     const AppendPlan p = plan_append(s, length);
     fill_buffer(s, data, p);
-    if (p.buffer_block) b.absorb_blocks(&s->private_cells, s->private_buffer, 1);
-    if (p.blocks != 0) b.absorb_blocks(&s->private_cells, data + p.fill, p.blocks);
+    if (p.buffer_block) b.absorb_blocks(cells_of(s), s->private_buffer, 1);
+    if (p.blocks != 0) b.absorb_blocks(cells_of(s), data + p.fill, p.blocks);
     keep_rest(s, data, p);
 }
 
@@ -145,12 +169,13 @@ void append_from_anywhere(quorix768_state *s, const uint8_t *data, std::size_t l
     const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + length;
     const auto low = reinterpret_cast<std::uintptr_t>(s), high = low + sizeof *s;
     if (end <= low || high <= begin) return append(s, data, length);
-    const quorix768_state snapshot = *s;
+    quorix768_state snapshot = *s;
     const std::uintptr_t from = begin > low ? begin : low, to = end < high ? end : high;
     const auto *inside = reinterpret_cast<const uint8_t *>(&snapshot) + (from - low);
     append(s, data, from - begin);
     append(s, inside, to - from);
     append(s, data + (to - begin), end - to);
+    wipe(&snapshot, sizeof snapshot);
 }
 
 // The checks every update shares: a null pointer with a length, an update
@@ -165,29 +190,65 @@ bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
 // fails beyond it because its byte count plus its slack cannot be allocated.
 constexpr uint64_t kMaxOneShotBits = UINT64_MAX - 8;
 
+// The vector implementations keep a state in registers, and the compiler
+// spills some of them to the stack of the hash's frames, where no wipe of a
+// named copy reaches.  After the last rounds of a message whose state must
+// not outlive the call, this frame, which lies over those frames once they
+// have returned, clears them.  Optimised, the implementations' frames take
+// less than 2 KiB (about 3 KiB with an address sanitizer's redzones);
+// unoptimised code passes the state by value through many more frames, down
+// to some 16 KiB.
+#if defined(__OPTIMIZE__)
+constexpr std::size_t kHashFrames = 4096;
+#else
+constexpr std::size_t kHashFrames = 32768;
+#endif
+
+// Not instrumented by an address sanitizer, which may move the area off the
+// machine stack.
+__attribute__((noinline, no_sanitize("address"))) void clear_hash_frames() {
+    uint8_t area[kHashFrames];
+    wipe(area, sizeof area);
+}
+
+// While update_many checks its list, each listed state carries this bit in
+// its buffered count (0 to 64 in every initialised state): meeting it again
+// means a state listed twice.  Linear in the count and without memory of its
+// own; every mark is cleared before the call goes on or returns.
+constexpr uint32_t kListed = 1u << 31;
+
+bool may_append_many(size_t count, quorix768_state *const states[], const void *const data[],
+                     size_t bytes) {
+    size_t marked = 0;
+    bool ok = true;
+    for (; marked < count; ++marked) {
+        quorix768_state *s = states[marked];
+        if (s == nullptr || (s->private_buffered & kListed) != 0 ||
+            (bytes != 0 && !may_append(s, data[marked], static_cast<uint64_t>(bytes) * 8))) {
+            ok = false;
+            break;
+        }
+        s->private_buffered |= kListed;
+    }
+    for (size_t i = 0; i < marked; ++i) states[i]->private_buffered &= ~kListed;
+    return ok;
+}
+
 // Jobs handed to an implementation's lanes per run, from the stack.
 constexpr size_t kJobsPerRun = 64;
 
-// Absorbs, for each of the n states whose `job(k, job)` returns true, the
-// blocks that job names: states on an implementation with lanes go through
-// its lanes together, the others one by one.
+// Absorbs, for each of the n states whose `make_job(k, job)` returns true,
+// the blocks that job names: the states of each implementation go through
+// its scheduler together.
 template <class MakeJob>
 void absorb_many(quorix768_state *const *states, size_t n, MakeJob &&make_job) {
     LaneJob jobs[kJobsPerRun];
     for (int i = 0; i < kCount; ++i) {
         const Implementation &impl = *kAll[i];
         size_t queued = 0;
-        for (size_t k = 0; k < n; ++k) {
-            if (&backend_of(states[k]) != &impl || !make_job(k, jobs[queued])) continue;
-            if (impl.lanes < 2)
-                impl.absorb_blocks(jobs[queued].cells, jobs[queued].data, jobs[queued].blocks);
-            else
-                ++queued;
-        }
-        if (queued == 1)
-            impl.absorb_blocks(jobs[0].cells, jobs[0].data, jobs[0].blocks);
-        else if (queued > 1)
-            impl.run_lanes(jobs, queued);
+        for (size_t k = 0; k < n; ++k)
+            if (&backend_of(states[k]) == &impl && make_job(k, jobs[queued])) ++queued;
+        if (queued != 0) impl.run_lanes(jobs, queued);
     }
 }
 
@@ -208,7 +269,9 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name) {
 
 QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t bytes) {
     if (bytes == 0) return s == nullptr ? -1 : 0;
-    if (bytes > UINT64_MAX / 8 || !may_append(s, data, static_cast<uint64_t>(bytes) * 8)) return -1;
+    if (static_cast<uint64_t>(bytes) > UINT64_MAX / 8 ||
+        !may_append(s, data, static_cast<uint64_t>(bytes) * 8))
+        return -1;
     append_from_anywhere(s, static_cast<const uint8_t *>(data), bytes);
     s->private_bits += static_cast<uint64_t>(bytes) * 8;
     return 0;
@@ -216,7 +279,7 @@ QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t byt
 
 QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint64_t bits) {
     if (bits == 0) return s == nullptr ? -1 : 0;
-    if (!may_append(s, data, bits)) return -1;
+    if (!may_append(s, data, bits) || !addressable(message_bytes(bits))) return -1;
     // The partial byte, if any, goes in with its unused bits; finish clears
     // them when it writes the padding bit.
     append_from_anywhere(s, static_cast<const uint8_t *>(data),
@@ -227,9 +290,39 @@ QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint6
 
 QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96]) {
     if (s == nullptr || digest == nullptr) return -1;
-    state_4x4 cells = s->private_cells;  // final leaves the state as it was
+    state_4x4 cells = *cells_of(s);  // final leaves the state as it was
     backend_of(s).finish(&cells, s->private_buffer, s->private_buffered, s->private_bits, digest);
+    wipe(&cells, sizeof cells);
+    clear_hash_frames();
     return 0;
+}
+
+QUORIX_API void quorix768_wipe(quorix768_state *s) {
+    if (s != nullptr) wipe(s, sizeof *s);
+}
+
+QUORIX_API int quorix768_hash(const void *data, size_t bytes, unsigned char digest[96]) {
+    if (digest == nullptr || (data == nullptr && bytes != 0)) return -1;
+    if (static_cast<uint64_t>(bytes) > kMaxOneShotBits / 8) return -1;
+    state_4x4 work;
+    default_backend().quorix_768(static_cast<const uint8_t *>(data),
+                                 static_cast<uint64_t>(bytes) * 8, digest, &work);
+    wipe(&work, sizeof work);
+    return 0;
+}
+
+// Every byte is looked at and the differences are gathered with OR, so the
+// time depends on the length alone.  The volatile reads keep the compiler
+// from turning the loop into one that stops at the first difference.
+QUORIX_API int quorix768_verify(const void *a, const void *b, size_t bytes) {
+    if (bytes == 0) return 0;
+    if (a == nullptr || b == nullptr) return -1;
+    const volatile uint8_t *x = static_cast<const volatile uint8_t *>(a);
+    const volatile uint8_t *y = static_cast<const volatile uint8_t *>(b);
+    uint8_t difference = 0;
+    for (size_t i = 0; i < bytes; ++i) difference |= static_cast<uint8_t>(x[i] ^ y[i]);
+    // 0 -> 0 and 1..255 -> -1, without a branch on the secret difference.
+    return -static_cast<int>((static_cast<unsigned>(difference) + 0xFFu) >> 8);
 }
 
 QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
@@ -238,14 +331,10 @@ QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
     if (count == 0) return 0;
     if (messages == nullptr || bits == nullptr || digests == nullptr) return -1;
     for (size_t i = 0; i < count; ++i)
-        if ((messages[i] == nullptr && bits[i] != 0) || bits[i] > kMaxOneShotBits) return -1;
+        if ((messages[i] == nullptr && bits[i] != 0) || bits[i] > kMaxOneShotBits ||
+            !addressable(message_bytes(bits[i])))
+            return -1;
     const Implementation &impl = default_backend();
-    if (impl.lanes < 2 || count < 2) {
-        state_4x4 work;
-        for (size_t i = 0; i < count; ++i)
-            impl.quorix_768(static_cast<const uint8_t *>(messages[i]), bits[i], digests[i], &work);
-        return 0;
-    }
     LaneJob jobs[kJobsPerRun];
     for (size_t first = 0; first < count; first += kJobsPerRun) {
         const size_t n = count - first < kJobsPerRun ? count - first : kJobsPerRun;
@@ -261,14 +350,8 @@ QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states
                                      const void *const data[], size_t bytes) {
     if (count == 0) return 0;
     if (states == nullptr || data == nullptr) return -1;
-    if (bytes > UINT64_MAX / 8) return -1;
-    for (size_t i = 0; i < count; ++i) {
-        if (states[i] == nullptr) return -1;
-        if (bytes != 0 && !may_append(states[i], data[i], static_cast<uint64_t>(bytes) * 8))
-            return -1;
-        for (size_t j = 0; j < i; ++j)
-            if (states[j] == states[i]) return -1;
-    }
+    if (static_cast<uint64_t>(bytes) > UINT64_MAX / 8) return -1;
+    if (!may_append_many(count, states, data, bytes)) return -1;
     if (bytes == 0) return 0;
     for (size_t first = 0; first < count; first += kJobsPerRun) {
         const size_t n = count - first < kJobsPerRun ? count - first : kJobsPerRun;
@@ -282,11 +365,11 @@ QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states
         // The completed buffers, then the whole blocks in place: a state's
         // two parts go through separate runs, in order.
         absorb_many(s, n, [&](size_t k, LaneJob &job) {
-            job = {s[k]->private_buffer, 0, 1, &s[k]->private_cells, nullptr};
+            job = {s[k]->private_buffer, 0, 1, cells_of(s[k]), nullptr};
             return plans[k].buffer_block;
         });
         absorb_many(s, n, [&](size_t k, LaneJob &job) {
-            job = {d[k] + plans[k].fill, 0, plans[k].blocks, &s[k]->private_cells, nullptr};
+            job = {d[k] + plans[k].fill, 0, plans[k].blocks, cells_of(s[k]), nullptr};
             return plans[k].blocks != 0;
         });
         for (size_t k = 0; k < n; ++k) {
@@ -303,10 +386,7 @@ QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s) {
 
 QUORIX_API const char *quorix768_implementation(void) { return default_backend().name; }
 
-QUORIX_API int quorix768_lanes(void) {
-    const int lanes = default_backend().lanes;
-    return lanes > 1 ? lanes : 1;
-}
+QUORIX_API int quorix768_lanes(void) { return default_backend().lanes; }
 
 QUORIX_API int quorix768_supported(const char *name) { return find_supported(name) >= 0; }
 
@@ -316,6 +396,7 @@ QUORIX_API const char *quorix768_version(void) { return QUORIX768_VERSION_STRING
 // CryptHash itself is the package's shared dispatcher (crypt_hash_shim.cpp).
 QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsigned char *digest) {
     if (bitlen > kMaxOneShotBits || digest == nullptr) return -1;
+    if (message != nullptr && !addressable(message_bytes(bitlen))) return -1;
     if (message == nullptr && bitlen != 0) {
         // A null message stands for bitlen zero bits: stream them from a
         // block of zeros instead of reading the caller's memory.
@@ -324,13 +405,15 @@ QUORIX_API int CryptHash_768(const unsigned char *message, uint64_t bitlen, unsi
         quorix768_init(&s);
         for (uint64_t left = bitlen; left != 0;) {
             const uint64_t chunk = left < 8 * sizeof zeros ? left : 8 * sizeof zeros;
-            quorix768_update_bits(&s, zeros, chunk);
+            append(&s, zeros, static_cast<std::size_t>(message_bytes(chunk)));
+            s.private_bits += chunk;
             left -= chunk;
         }
         return quorix768_final(&s, digest);
     }
     state_4x4 work;
     default_backend().quorix_768(message, bitlen, digest, &work);
+    wipe(&work, sizeof work);
     return 0;
 }
 

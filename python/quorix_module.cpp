@@ -59,6 +59,9 @@ private:
 class Hash {
 public:
     Hash() { quorix768_init(&state_); }
+    ~Hash() { quorix768_wipe(&state_); }  // nothing of the message stays behind
+    Hash(const Hash &) = delete;
+    Hash &operator=(const Hash &) = delete;
 
     // The copy gets the state, not the lock: each object has its own.
     std::unique_ptr<Hash> copy() {
@@ -163,7 +166,9 @@ private:
 
     void final(char *d) {
         Locked hold(lock_);
-        quorix768_final(&state_, reinterpret_cast<unsigned char *>(d));
+        // Refused only for a null pointer, which neither of these is.
+        if (quorix768_final(&state_, reinterpret_cast<unsigned char *>(d)) != 0)
+            throw py::value_error("the digest could not be computed");
     }
 
     quorix768_state state_;
@@ -227,6 +232,20 @@ py::list hash_many(py::handle buffers) {
 
 }  // namespace
 
+// An object made by quorix768.__new__ alone, never initialised, holds no
+// Hash: pybind11 would hand its methods memory that was never constructed.
+// Every method takes `self` as it is and refuses such an object as hashlib
+// refuses misuse, with TypeError.
+Hash &initialised(py::handle self) {
+    if (!py::isinstance<Hash>(self)) throw py::type_error("a quorix768 object is required");
+    const py::detail::value_and_holder v_h =
+        reinterpret_cast<py::detail::instance *>(self.ptr())->get_value_and_holder();
+    if (!v_h.holder_constructed())
+        throw py::type_error(
+            "quorix768 object is not initialized: create it with quorix768(), not __new__");
+    return *v_h.value_ptr<Hash>();
+}
+
 PYBIND11_MODULE(_quorix, m) {
     m.doc() = "Quorix_768 with the interface of hashlib's hashes (the extension behind quorix).";
     m.attr("__version__") = quorix768_version();
@@ -266,14 +285,24 @@ every further update raises ValueError.)");
             }),
             py::arg("data") = py::bytes(), py::kw_only(), py::arg("usedforsecurity") = true);
     cls.def(
-        "update", &Hash::update, py::arg("data"), py::pos_only(),
+        "update", [](py::handle self, py::handle data) { initialised(self).update(data); },
+        py::arg("data"), py::pos_only(),
         "Appends the bytes of data (bytes, bytearray, memoryview, mmap, a C-contiguous array).");
-    cls.def("update_bits", &Hash::update_bits, py::arg("data"), py::arg("nbits"), py::pos_only(),
-            "Appends the first nbits bits of data, most significant bit first.  If nbits is not a\n"
-            "multiple of 8, the message ends there: every later update raises ValueError.");
-    cls.def("digest", &Hash::digest, "The 96-byte digest of the message so far.");
-    cls.def("hexdigest", &Hash::hexdigest,
-            "The digest of the message so far as 192 lower-case hexadecimal digits.");
-    cls.def("copy", &Hash::copy,
-            "An independent copy of this object: both go on from the message so far.");
+    cls.def(
+        "update_bits",
+        [](py::handle self, py::handle data, py::handle nbits) {
+            initialised(self).update_bits(data, nbits);
+        },
+        py::arg("data"), py::arg("nbits"), py::pos_only(),
+        "Appends the first nbits bits of data, most significant bit first.  If nbits is not a\n"
+        "multiple of 8, the message ends there: every later update raises ValueError.");
+    cls.def(
+        "digest", [](py::handle self) { return initialised(self).digest(); },
+        "The 96-byte digest of the message so far.");
+    cls.def(
+        "hexdigest", [](py::handle self) { return initialised(self).hexdigest(); },
+        "The digest of the message so far as 192 lower-case hexadecimal digits.");
+    cls.def(
+        "copy", [](py::handle self) { return initialised(self).copy(); },
+        "An independent copy of this object: both go on from the message so far.");
 }

@@ -37,7 +37,11 @@ struct RefPolicy : StateInPlace {
 
 }  // namespace
 
-QUORIX_DEFINE_MODE_ENTRIES(RefPolicy, )
+// Flattened, so that every round loop holds the round itself whatever else
+// the unit instantiates: left to its own budget, gcc 12 calls the round out
+// of line from finish once the one-lane scheduler is in the unit too, and a
+// 32-byte message takes 5% longer.
+QUORIX_DEFINE_MODE_ENTRIES(RefPolicy, [[gnu::flatten]])
 
 // T-table lookups indexed by state bytes: the library runs it when it is
 // named, and otherwise only where no other implementation runs at all.

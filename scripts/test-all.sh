@@ -37,6 +37,7 @@ packages=(
     python3-dask python3-distributed         # the Dask example's test
     python3-venv python3-setuptools          # pip install . and the wheel, in
     python3-wheel python3-build              #   virtual environments, offline
+    emscripten chromium                      # WebAssembly, the npm package and its page
 )
 
 missing=()
@@ -76,7 +77,7 @@ if ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     i386=
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 s390x ppc64le riscv64 armhf $i386 windows fuzz; do
+for workflow in release clang O0 sanitize tsan aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done

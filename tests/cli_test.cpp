@@ -5,10 +5,13 @@
 // through --bits, the bit order of a partial byte, every implementation on an
 // input longer than one read).  The behaviours a user sees (messages,
 // statuses, check files) are in cli_tests.sh.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -117,9 +120,13 @@ const ParseCase kParseCases[] = {
     {"one hex digit short", H.substr(1) + "  a", K::malformed},
     {"one hex digit over", H + "0  a", K::malformed},
     {"not hex", "g" + H.substr(1) + "  a", K::malformed},
-    {"one space (reversed BSD form)", H + " a", K::malformed},
-    {"no name", H + "  ", K::malformed},
-    {"no name, binary", H + " *", K::malformed},
+    {"one blank, as other tools write", H + " a b", K::entry, "a b"},
+    {"one tab", H + "\ta", K::entry, "a"},
+    {"one blank, a name of one byte", H + " a", K::entry, "a"},
+    {"one blank, the name '*'", H + " *", K::entry, "*"},
+    {"one blank, the name ' '", H + "  ", K::entry, " "},
+    {"one blank, escaped", "\\" + H + " a\\nb", K::entry, "a\nb"},
+    {"one blank, no name", H + " ", K::malformed},
     {"digest alone", H, K::malformed},
     {"unknown escape", "\\" + H + "  a\\tb", K::malformed},
     {"backslash at the end of an escaped name", "\\" + H + "  a\\", K::malformed},
@@ -137,6 +144,42 @@ const ParseCase kParseCases[] = {
     {"backslash alone", "\\", K::malformed},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCheckLine, ::testing::ValuesIn(kParseCases));
+
+// The first untagged line of a run decides whether the later ones have a
+// marker after the blank ("hex  name", "hex *name") or only one blank
+// ("hex name"); a line of the other form is malformed, and after one-blank
+// lines a leading ' ' or '*' is part of the name.  Tagged lines decide
+// nothing.  Each case is a run of lines and what each gives: the name of an
+// entry (with '*' in front for the binary form), or "" for a malformed line.
+TEST(ChecksumLine, FirstUntaggedLineDecidesTheFormOfTheRun) {
+    const std::string tag = "QUORIX768 (t) = " + H;
+    struct {
+        const char *what;
+        std::vector<std::string> lines, names;
+    } cases[] = {
+        {"marker, then one blank", {H + "  a", H + " b", H + " *c"}, {"a", "", "*c"}},
+        {"one blank, then marker-like names", {H + " b", H + "  a", H + " *c"}, {"b", " a", "*c"}},
+        {"one blank, then a tab", {H + " b", H + "\tc"}, {"b", "c"}},
+        {"a tab before a marker is the marker form", {H + "\t a", H + " b"}, {"a", ""}},
+        {"tagged lines decide nothing", {tag, H + " b", tag, H + "  a"}, {"t", "b", "t", " a"}},
+        {"malformed lines decide nothing", {"junk", H.substr(1) + " x", H + " b"}, {"", "", "b"}},
+    };
+    for (const auto &c : cases) {
+        cli::UntaggedForm untagged = cli::UntaggedForm::undecided;
+        std::vector<std::string> names;
+        for (const std::string &line : c.lines) {
+            std::unique_ptr<char[]> exact(new char[line.size()]);
+            std::memcpy(exact.get(), line.data(), line.size());
+            CheckLine out;
+            const CheckLineKind kind =
+                cli::parse_check_line(exact.get(), line.size(), &out, &untagged);
+            names.push_back(kind != K::entry               ? ""
+                            : out.form == LineForm::binary ? "*" + out.name
+                                                           : out.name);
+        }
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
 
 // Whatever name a file has, the line written for it reads back as that name
 // and digest, in each form.
@@ -518,6 +561,57 @@ TEST_F(Lanes, AFailureInAGroupEndsOnlyThatInput) {
                 }
             }
         }
+    }
+}
+
+// An input that turns out, once opened, to be a FIFO (its name was given to
+// one after it was asked what it is) waits until the lanes beside it end,
+// then is read alone: it must not be opened waiting for its writer beside
+// them, nor read before its writer came, which would end it empty.  The
+// writer comes only after the other inputs are hashed.
+TEST_F(Lanes, AFifoFoundAtOpenIsReadAloneOnceItsWriterCame) {
+    constexpr std::size_t kRead = cli::ReadBuffer::kBytes;
+    const Bytes before = random_bytes(3 * kRead + 5, 31), after = random_bytes(kRead / 3, 32);
+    const Bytes fed = random_bytes(5 * kRead + 1, 33);  // more than a pipe holds
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<cli::HashTask> tasks(3);
+    tasks[0].path = write_file("before", before);
+    tasks[1].path = fifo;  // not marked alone: as if it had been a file
+    tasks[2].path = write_file("after", after);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        usleep(200 * 1000);
+        // Without waiting: a reader that is gone fails the test, not hangs it.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0 || fcntl(fd, F_SETFL, 0) != 0) _exit(1);
+        std::size_t done = 0;
+        while (done < fed.size()) {
+            const ssize_t n = write(fd, fed.data() + done, fed.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(done == fed.size() ? 0 : 1);
+    }
+    std::vector<std::string> finished;
+    {
+        cli::LaneHasher hasher(3);
+        for (cli::HashTask &t : tasks) hasher.start(t);
+        const std::atomic<bool> stop{false};
+        while (!hasher.idle())
+            hasher.step(stop, [&finished](cli::HashTask &t) { finished.push_back(t.path); });
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer was cut off";
+    EXPECT_EQ(finished, (std::vector<std::string>{tasks[2].path, tasks[0].path, fifo}));
+    const Bytes *contents[] = {&before, &fed, &after};
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        ASSERT_EQ(tasks[i].result.status, cli::HashResult::Status::ok) << tasks[i].path;
+        EXPECT_EQ(to_hex(tasks[i].result.digest, 96),
+                  digest_hex(*contents[i], contents[i]->size() * 8))
+            << tasks[i].path;
     }
 }
 

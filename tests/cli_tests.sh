@@ -16,12 +16,17 @@ P=quorix768sum
 failures=0
 
 # t WHAT STATUS STDOUT STDERR ARGS...: runs the program with standard input
-# from $IN (default /dev/null) and compares all three exactly.
+# from $IN (default /dev/null; "closed": closed) and compares all three
+# exactly.
 IN=/dev/null
 t() {
     local what=$1 want_rc=$2 want_out=$3 want_err=$4
     shift 4
-    "$Q" "$@" <"$IN" >"$tmp/.out" 2>"$tmp/.err"
+    if [ "$IN" = closed ]; then
+        "$Q" "$@" <&- >"$tmp/.out" 2>"$tmp/.err"
+    else
+        "$Q" "$@" <"$IN" >"$tmp/.out" 2>"$tmp/.err"
+    fi
     local rc=$?
     local out err
     out=$(cat "$tmp/.out"; echo x) && out=${out%x}
@@ -227,7 +232,7 @@ t "check --status still says there was nothing to check" 1 "" "$P: junk.sum: no 
 t "check: a missing check file, then the next one" 1 "abc: OK
 " "$P: nope.sum: No such file or directory
 " -c nope.sum <(printf '%s  abc\n' "$A")
-t "check: a directory as check file" 1 "" "$P: dir: Is a directory
+t "check: a directory as check file" 1 "" "$P: dir: read error
 " -c dir
 IN=good.sum
 t "check reads standard input" 0 "$good_out" "" -c
@@ -240,6 +245,63 @@ IN=empty
 t "check: '-' in a check file names standard input" 0 "-: OK
 " "" -c dash.sum
 IN=/dev/null
+
+# One blank between digest and name, as other tools write it, or a tab;
+# the first untagged line of the run decides whether the later ones have a
+# marker after the blank, as sha512sum decides (a name may begin with one).
+IN=/dev/null
+printf '%s abc\n' "$A" >one_blank.sum
+printf '%s  abc\n' "$A" >marker.sum
+t "check: one blank" 0 "abc: OK
+" "" -c one_blank.sum
+t "check: a tab" 0 "abc: OK
+" "" -c <(printf '%s\tabc\n' "$A")
+t "check: marker lines, then a one-blank line" 0 "abc: OK
+" "$P: WARNING: 1 line is improperly formatted
+" -c <(cat marker.sum one_blank.sum)
+t "check: one-blank lines, then the second blank is the name's" 1 "abc: OK
+ abc: FAILED open or read
+" "$P: ' abc': No such file or directory
+$P: WARNING: 1 listed file could not be read
+" -c <(cat one_blank.sum marker.sum)
+t "check: the form holds from one check file to the next" 1 "abc: OK
+" "$P: one_blank.sum: no properly formatted checksum lines found
+" -c marker.sum one_blank.sum
+
+# A standard input closed from the start: reading it fails, and closing it
+# at the end is reported as sha512sum reports it; named files are read
+# right all the same.
+IN=closed
+closed_end="$P: standard input: Bad file descriptor
+"
+t "closed standard input as -" 1 "$A  abc
+" "$P: -: Bad file descriptor
+$closed_end" abc -
+t "closed standard input, no FILE" 1 "" "$P: -: Bad file descriptor
+$closed_end"
+t "closed standard input, not read" 0 "$A  abc
+" "" abc
+t "closed standard input, --bits 0 reads nothing but fails" 1 "" "$P: -: Bad file descriptor
+$closed_end" --bits 0 -
+t "check: closed standard input as the check file" 1 "" "$P: 'standard input': read error
+$closed_end" -c
+t "check --status: closed standard input as the check file" 1 "" "$P: 'standard input': read error
+$closed_end" -c --status -
+t "check: closed standard input listed as -" 1 "-: FAILED open or read
+" "$P: -: Bad file descriptor
+$P: WARNING: 1 listed file could not be read
+$closed_end" -c dash.sum
+IN=/dev/null
+# Inputs opened while standard input is closed must not take its place:
+# many files, then -, each file with its own digest.
+for i in $(seq 1 20); do head -c $((i * 20000)) /dev/urandom >"c$i"; done
+for i in $(seq 1 20); do "$Q" "c$i"; done >c.expected
+for j in 1 4; do
+    "$Q" -j $j c{1..20} - <&- >c.out 2>c.err
+    rc=$?
+    [ $rc = 1 ] && cmp -s c.out c.expected && [ "$(cat c.err)" = "$P: -: Bad file descriptor
+${closed_end%?}" ] || { echo "FAIL: -j $j, many files and - with standard input closed (status $rc)"; failures=$((failures + 1)); }
+done
 
 # ---------------------------------------------------------------- output errors
 if [ -w /dev/full ]; then
@@ -283,9 +345,18 @@ usage "-j 0" "invalid number of jobs: '0' (1 to 1024)" -j 0 abc
 t "unknown option" 1 "" "$P: unrecognized option '--bogus'
 Try '$P --help' for more information.
 " --bogus
-t "--impl of an unknown implementation" 1 "" \
-  "$P: --impl 'nosuch': unknown implementation, or this processor cannot run it
+t "--impl of an unknown implementation" 1 "" "$P: --impl 'nosuch': unknown implementation
 " --impl nosuch abc
+# Each implementation --help names either hashes here or is refused for
+# this processor (armv8 on x86-64, the x86-64 ones elsewhere), never taken
+# for a typo.
+impls=$("$Q" --help | tr -d '\n' | sed -n 's/.*implementation NAME (\([^)]*\)).*/\1/p' | tr -d ' ' | tr , ' ')
+[ "$(wc -w <<<"$impls")" -ge 7 ] || { echo "FAIL: --help lists no implementations"; failures=$((failures + 1)); }
+for impl in $impls; do
+    out=$("$Q" --impl "$impl" abc 2>&1)
+    [ "$out" = "$A  abc" ] || [ "$out" = "$P: --impl '$impl': this processor cannot run it" ] ||
+        { echo "FAIL: --impl $impl: $out"; failures=$((failures + 1)); }
+done
 t "--impl ref" 0 "$A  abc
 " "" --impl ref abc
 "$Q" --help >help.out
@@ -298,10 +369,19 @@ t "--impl ref" 0 "$A  abc
 usage "first of two misplaced options" "the --ignore-missing option is meaningful only when verifying checksums" --strict --ignore-missing abc
 usage "the last of --status and --quiet" "the --quiet option is meaningful only when verifying checksums" --status --quiet abc
 usage "--zero before --tag when checking" "the --zero option is not supported when verifying checksums" -c --tag -z good.sum
-usage "a misplaced option before --tag --text" "the --strict option is meaningful only when verifying checksums" --tag -t --strict abc
+# --tag and --bits mean binary mode: a -t after them conflicts, a -t before
+# them is overridden; that conflict is found before any other.
+usage "--tag -t before a misplaced option" "--tag does not support --text mode" --tag -t --strict abc
+usage "--tag -t when checking" "--tag does not support --text mode" -c --tag -t good.sum
+usage "-t --tag when checking" "the --tag option is meaningless when verifying checksums" -c -t --tag good.sum
+usage "-b --tag -t" "--tag does not support --text mode" -b --tag -t abc
 usage "--bits with --text" "--bits does not support --text mode" --bits 8 -t abc
 t "--tag -t -b: the last of -t and -b counts" 0 "QUORIX768 (abc) = $A
 " "" --tag -t -b abc
+t "-t --tag: the later --tag wins" 0 "QUORIX768 (abc) = $A
+" "" -t --tag abc
+t "-t --bits: the later --bits wins" 0 "QUORIX768-BITS=24 (abc) = $A
+" "" -t --bits 24 abc
 
 # --version names the implementation in use, and says when QUORIX768_IMPL
 # named one that could not be used (the library falls back in silence).
@@ -367,11 +447,64 @@ done
 mv f17.orig f17
 # A slow first input (a FIFO written later) still comes out first.
 mkfifo fifo
-(sleep 1; printf abc >fifo) &
+(sleep 1; timeout 20 bash -c 'printf abc >fifo') &
 "$Q" -j 2 fifo f1 f2 >fifo.out
 wait
 [ "$(cut -c 195- fifo.out | tr '\n' ' ')" = "fifo f1 f2 " ] && [ "$(head -c 192 fifo.out)" = "$A" ] ||
     { echo "FAIL: -j 2 with a slow first input: $(cut -c 195- fifo.out)"; failures=$((failures + 1)); }
+
+# Inputs that may block are hashed one at a time in argument order: two
+# FIFOs that one writer fills one after the other (more than a pipe holds),
+# a pipe on standard input fed after a FIFO, and regular files around them,
+# in every mode.  A hang fails the case after a while instead of the test.
+head -c 1000000 /dev/zero >zeros
+Z=$("$Q" zeros | cut -c 1-192)
+Zb=$("$Q" --bits 7999999 zeros | sed 's/.* = //')
+mkfifo p1 p2
+sed 's/zeros$/p1/' <(printf '%s  zeros\n' "$Z") >p.sum
+sed 's/zeros$/p2/' <(printf '%s  zeros\n' "$Z") >>p.sum
+fill() { head -c 1000000 /dev/zero >p1 && head -c 1000000 /dev/zero >p2; }
+fifos() {
+    local what=$1 want=$2
+    shift 2
+    timeout 60 bash -c "$(declare -f fill); fill" &
+    local writer=$!
+    local out
+    out=$(timeout 10 "$Q" "$@" 2>&1)
+    local rc=$?
+    # A writer still waiting for a reader that gave up (timeout kills its group).
+    kill $writer 2>/dev/null
+    wait $writer 2>/dev/null
+    [ $rc = 0 ] && [ "$out" = "$want" ] ||
+        { echo "FAIL: FIFOs, $what: status $rc: $(head -c 300 <<<"$out")"; failures=$((failures + 1)); }
+}
+for opts in "-j 1" "-j 4" "--impl ct"; do
+    # shellcheck disable=SC2086
+    fifos "$opts" "$Z  p1
+$Z  p2" $opts p1 p2
+    # shellcheck disable=SC2086
+    fifos "$opts, among files" "$Z  zeros
+$Z  p1
+$Z  zeros
+$Z  p2
+$Z  zeros" $opts zeros p1 zeros p2 zeros
+done
+fifos "--bits" "QUORIX768-BITS=7999999 (p1) = $Zb
+QUORIX768-BITS=7999999 (p2) = $Zb" --bits 7999999 p1 p2
+fifos "-c" "p1: OK
+p2: OK" -c p.sum
+fifos "-c -j 4" "p1: OK
+p2: OK" -c -j 4 p.sum
+# One writer fills the FIFO, then standard input: a reader that waits for
+# standard input beside the FIFO never sees either end.
+for j in 1 4; do
+    out=$( (timeout 60 bash -c "head -c 1000000 /dev/zero >p1"; head -c 1000000 /dev/zero) |
+        timeout 10 "$Q" -j $j zeros p1 - zeros 2>&1)
+    [ "$out" = "$Z  zeros
+$Z  p1
+$Z  -
+$Z  zeros" ] || { echo "FAIL: -j $j, a FIFO filled before standard input: $(head -c 300 <<<"$out")"; failures=$((failures + 1)); }
+done
 
 if [ $failures -ne 0 ]; then
     echo "$failures failure(s)"

@@ -94,12 +94,18 @@ TEST(CppInterface, MisuseThrowsTheDocumentedExceptions) {
     EXPECT_THROW(Quorix768("nonsense"), std::invalid_argument);
 
     // Too long (no test can feed 2^64 bits: the size alone is refused).  A
-    // 32-bit size_t cannot count that many bytes.
+    // size_t of bytes passes 2^64 bits only where size_t has 64 bits; on
+    // 32-bit the longest message is set up by hand (a field private to the
+    // library, not to its tests) so that one byte more is too long.
     Quorix768 h;
-    if constexpr (sizeof(std::size_t) >= 8) {
+    if constexpr (SIZE_MAX > UINT64_MAX / 8) {
         EXPECT_THROW(h.update("x", SIZE_MAX), std::length_error);
         EXPECT_THROW(Quorix768::hash("x", SIZE_MAX), std::length_error);
     }
+    Quorix768 full;
+    reinterpret_cast<quorix768_state *>(&full)->private_bits = UINT64_MAX - 7;
+    EXPECT_THROW(full.update("x", 1), std::length_error);
+    EXPECT_EQ(full.bit_length(), UINT64_MAX - 7);
     EXPECT_THROW(h.update(nullptr, 1), std::invalid_argument);
     EXPECT_THROW(Quorix768::hash(nullptr, 1), std::invalid_argument);
     EXPECT_NO_THROW(h.update(nullptr, 0));

@@ -15,6 +15,14 @@
 
 namespace {
 
+// A benchmark whose calls fail measures nothing: it stops.
+void require(int status) {
+    if (status != 0) {
+        std::fputs("a library call failed\n", stderr);
+        std::exit(1);
+    }
+}
+
 double thread_ns() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -48,9 +56,10 @@ int main(int argc, char **argv) {
         const long calls = size == 32 ? 1000 : 4;  // about 2 ms a batch
         std::vector<double> hash, mac;
         for (int r = 0; r < runs; ++r) {
-            hash.push_back(ns_per_call(calls, [&] { CryptHash(768, msg.data(), 8 * size, out); }));
+            hash.push_back(
+                ns_per_call(calls, [&] { require(CryptHash(768, msg.data(), 8 * size, out)); }));
             mac.push_back(ns_per_call(
-                calls, [&] { quorix768_hmac(key, sizeof key, msg.data(), size, out); }));
+                calls, [&] { require(quorix768_hmac(key, sizeof key, msg.data(), size, out)); }));
         }
         const double h = median(hash), m = median(mac);
         std::printf("%zu,%.0f,%.0f,%.3f\n", size, h, m, m / h);

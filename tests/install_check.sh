@@ -27,13 +27,17 @@ so=$(readlink -f "$libdir/libquorix768.so")
 soname=$(objdump -p "$so" | awk '/SONAME/ {print $2}')
 [ "$soname" = "libquorix768.so.1" ] || { echo "FAIL: SONAME is '$soname'"; exit 1; }
 exports=$(nm -D --defined-only "$so" | awk '$2 == "T" {print $3}' | sed 's/@.*//' | sort | tr '\n' ' ')
-want="CryptHash CryptHash_768 Quorix_768 quorix768_bit_length quorix768_final quorix768_hash_many quorix768_hmac quorix768_hmac_final quorix768_hmac_init quorix768_hmac_update quorix768_implementation quorix768_init quorix768_init_named quorix768_lanes quorix768_supported quorix768_update quorix768_update_bits quorix768_update_many quorix768_version "
+want="CryptHash CryptHash_768 Quorix_768 quorix768_bit_length quorix768_final quorix768_hash quorix768_hash_many quorix768_hmac quorix768_hmac_final quorix768_hmac_init quorix768_hmac_update quorix768_hmac_wipe quorix768_implementation quorix768_init quorix768_init_named quorix768_lanes quorix768_supported quorix768_update quorix768_update_bits quorix768_update_many quorix768_verify quorix768_version quorix768_wipe "
 [ "$exports" = "$want" ] || { echo "FAIL: the shared library exports: $exports"; exit 1; }
 # What 1.2 added carries its own symbol version, the rest stays at 1.
 for f in quorix768_bit_length quorix768_hmac quorix768_hmac_init quorix768_hmac_update \
          quorix768_hmac_final quorix768_hash_many quorix768_update_many quorix768_lanes; do
     nm -D --defined-only "$so" | grep -q " $f@@QUORIX768_1.2\$" ||
         { echo "FAIL: $f is not at version QUORIX768_1.2"; exit 1; }
+done
+for f in quorix768_hash quorix768_verify quorix768_wipe quorix768_hmac_wipe; do
+    nm -D --defined-only "$so" | grep -q " $f@@QUORIX768_1.3\$" ||
+        { echo "FAIL: $f is not at version QUORIX768_1.3"; exit 1; }
 done
 nm -D --defined-only "$so" | grep -q " quorix768_update@@QUORIX768_1\$" ||
     { echo "FAIL: quorix768_update left version QUORIX768_1"; exit 1; }

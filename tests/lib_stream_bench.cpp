@@ -17,6 +17,14 @@
 
 namespace {
 
+// A benchmark whose calls fail measures nothing: it stops.
+void require(int status) {
+    if (status != 0) {
+        std::fputs("a library call failed\n", stderr);
+        std::exit(1);
+    }
+}
+
 template <class F>
 double ticks(F &&f) {
     const unsigned long long t0 = __rdtsc();
@@ -49,18 +57,18 @@ int main(int argc, char **argv) {
             one.push_back(ticks([&] { impl.quorix_768(msg.data(), 8ull * big, d, &work); }));
             s64k.push_back(ticks([&] {
                 quorix768_state s;
-                quorix768_init_named(&s, impl.name);
+                require(quorix768_init_named(&s, impl.name));
                 for (std::size_t at = 0; at < big; at += 65536)
-                    quorix768_update(&s, msg.data() + at, 65536);
-                quorix768_final(&s, d);
+                    require(quorix768_update(&s, msg.data() + at, 65536));
+                require(quorix768_final(&s, d));
             }));
             const std::size_t small = big / 16;  // 64-byte updates on 4 MiB
             s64.push_back(16 * ticks([&] {
                               quorix768_state s;
-                              quorix768_init_named(&s, impl.name);
+                              require(quorix768_init_named(&s, impl.name));
                               for (std::size_t at = 0; at < small; at += 64)
-                                  quorix768_update(&s, msg.data() + at, 64);
-                              quorix768_final(&s, d);
+                                  require(quorix768_update(&s, msg.data() + at, 64));
+                              require(quorix768_final(&s, d));
                           }));
             cp32.push_back(ticks([&] {
                                for (int k = 0; k < 1000; ++k)
@@ -84,13 +92,14 @@ int main(int argc, char **argv) {
     uint8_t d[96];
     for (int r = 0; r < reps; ++r)
         lib32.push_back(ticks([&] {
-                            for (int k = 0; k < 1000; ++k) CryptHash(768, msg.data(), 256, d);
+                            for (int k = 0; k < 1000; ++k)
+                                require(CryptHash(768, msg.data(), 256, d));
                         }) /
                         1000);
     std::vector<double> lib0;
     for (int r = 0; r < reps; ++r)
         lib0.push_back(ticks([&] {
-                           for (int k = 0; k < 1000; ++k) CryptHash(768, nullptr, 0, d);
+                           for (int k = 0; k < 1000; ++k) require(CryptHash(768, nullptr, 0, d));
                        }) /
                        1000);
     std::printf("library CryptHash on %s: %.0f ticks at 32 bytes, %.0f for the empty message\n",

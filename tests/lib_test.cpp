@@ -1,9 +1,11 @@
 // The quorix768 library: streaming against the reference's copying one-shot
 // for every implementation this processor can run, final on a prefix, the
 // refusals that leave a state unchanged, input that overlaps the state, null
-// digests, the copy-free one-shot's reads and allocations, and two threads at
-// once.  The C++ interface has its own test, built as C++17
-// (cpp_api_test.cpp); HMAC has hmac_test.cpp.
+// digests, the copy-free one-shot's reads and allocations, what final leaves
+// on the stack, the byte-count one-shot, the constant-time comparison and the
+// wipes, lengths past 2^32 bytes on either width, and two threads at once.
+// The C++ interface has its own test, built as C++17 (cpp_api_test.cpp);
+// HMAC has hmac_test.cpp.
 //
 // ctest runs this binary once as it is and once per implementation forced
 // through QUORIX768_IMPL, so the one-shot and default paths run on each.
@@ -174,10 +176,10 @@ TEST_P(Streaming, StatesAreIndependentValues) {
     // A copy forks the hash; states in an array do not share anything.
     const Bytes msg = random_bytes(200, 11);
     quorix768_state a[2] = {fresh(), fresh()};
-    quorix768_update(&a[0], msg.data(), 100);
+    ASSERT_EQ(quorix768_update(&a[0], msg.data(), 100), 0);
     quorix768_state fork = a[0];
-    quorix768_update(&a[0], msg.data() + 100, 100);
-    quorix768_update(&a[1], msg.data(), 200);
+    ASSERT_EQ(quorix768_update(&a[0], msg.data() + 100, 100), 0);
+    ASSERT_EQ(quorix768_update(&a[1], msg.data(), 200), 0);
     EXPECT_EQ(to_hex(final_of(fork)), to_hex(reference_digest(msg, 800)));
     EXPECT_EQ(to_hex(final_of(a[0])), to_hex(reference_digest(msg, 1600)));
     EXPECT_EQ(to_hex(final_of(a[1])), to_hex(reference_digest(msg, 1600)));
@@ -241,6 +243,97 @@ TEST_P(Streaming, BitLengthCountsWhatWasAppended) {
     EXPECT_EQ(quorix768_update(&s, msg.data(), 1), -1);  // refused: the length stays
     EXPECT_EQ(quorix768_bit_length(&s), 1053u);
     EXPECT_EQ(quorix768_bit_length(nullptr), 0u);
+}
+
+// What final leaves on the stack below its caller: the cells of the final
+// state that the digest does not show must not be there.  A later call's
+// frame lies over the memory those frames used; it is read without being
+// written first.
+constexpr std::size_t kStackScan = 64 * 1024;
+
+// Clears the stack below, so that only what comes after is found there.
+__attribute__((noinline)) void clear_stack_below() {
+    volatile uint8_t area[kStackScan + 4096];
+    for (std::size_t i = 0; i < sizeof area; ++i) area[i] = 0;
+}
+
+__attribute__((noinline)) int final_deep_in_the_stack(const quorix768_state *s, uint8_t *digest) {
+    volatile uint8_t depth[1024];  // keeps final's frame below the scan's own
+    depth[0] = 0;
+    return quorix768_final(s, digest) + depth[0];
+}
+
+// Not instrumented: the scan crosses the redzones of its own frame, which an
+// address sanitizer would report.
+__attribute__((noinline, no_sanitize("address"))) bool stack_below_holds(
+    const std::vector<Bytes> &cells) {
+    const auto *top = static_cast<const volatile uint8_t *>(__builtin_frame_address(0));
+    const volatile uint8_t *low = top - kStackScan;
+    std::vector<uint8_t> copy(kStackScan);
+    for (std::size_t i = 0; i < kStackScan; ++i) copy[i] = low[i];
+    for (const Bytes &c : cells)
+        for (std::size_t at = 0; at + c.size() <= copy.size(); ++at)
+            if (std::memcmp(copy.data() + at, c.data(), c.size()) == 0) return true;
+    return false;
+}
+
+// The final state of a message in memory, as the one-shot core leaves it.
+state_4x4 final_state(const Implementation &impl, const Bytes &msg) {
+    Bytes prepared(msg.size() + 256, 0);
+    std::memcpy(prepared.data(), msg.data(), msg.size());
+    prepared[msg.size()] = 0x80;
+    alignas(64) state_4x4 work;
+    Bytes d(96);
+    impl.quorix_768(prepared.data(), 8 * msg.size(), d.data(), &work);
+    return work;
+}
+
+// The cells of a state that are not part of the digest, as bytes in memory.
+std::vector<Bytes> hidden_cells(const state_4x4 &s) {
+    std::vector<Bytes> cells;
+    for (int i : {1, 2, 4, 5, 7, 8, 10, 11, 12, 14}) {
+        const auto *p = reinterpret_cast<const uint8_t *>(&s.cell[i]);
+        cells.emplace_back(p, p + 16);
+    }
+    return cells;
+}
+
+TEST_P(Streaming, FinalLeavesNoCopyOfTheStateOnTheStack) {
+    const Bytes msg = random_bytes(200, 17);
+    const state_4x4 end = final_state(implementation(GetParam()), msg);
+    quorix768_state s = fresh();
+    ASSERT_EQ(quorix768_update(&s, msg.data(), msg.size()), 0);
+    Bytes d(96);
+    clear_stack_below();  // of the state that final_state() computed
+    ASSERT_EQ(final_deep_in_the_stack(&s, d.data()), 0);
+    EXPECT_FALSE(stack_below_holds(hidden_cells(end)));
+}
+
+// The same for HMAC: the outer hash's final state, of which the MAC shows
+// six cells, is found nowhere below the caller once the MAC is written.
+__attribute__((noinline)) int hmac_deep_in_the_stack(const Bytes &key, const Bytes &msg,
+                                                     uint8_t *mac) {
+    volatile uint8_t depth[1024];
+    depth[0] = 0;
+    return quorix768_hmac(key.data(), key.size(), msg.data(), msg.size(), mac) + depth[0];
+}
+
+TEST(Hmac, LeavesNoCopyOfTheOuterStateOnTheStack) {
+    const Bytes key = random_bytes(20, 22), msg = random_bytes(150, 23);
+    auto keyed = [&](uint8_t pad, const Bytes &tail) {
+        Bytes m(64, pad);
+        for (std::size_t i = 0; i < key.size(); ++i) m[i] ^= key[i];
+        m.insert(m.end(), tail.begin(), tail.end());
+        return m;
+    };
+    const Bytes inner = reference_digest(keyed(0x36, msg), 8 * (64 + msg.size()));
+    const Bytes outer = keyed(0x5c, inner);
+    const state_4x4 end = final_state(implementation("ref"), outer);
+    Bytes mac(96);
+    clear_stack_below();  // of the states computed above
+    ASSERT_EQ(hmac_deep_in_the_stack(key, msg, mac.data()), 0);
+    EXPECT_FALSE(stack_below_holds(hidden_cells(end)));
+    EXPECT_EQ(to_hex(mac), to_hex(reference_digest(outer, 8 * outer.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(built_names()),
@@ -363,10 +456,11 @@ TEST(OneShot, ReadsOnlyTheMessageAndAllocatesNothing) {
         const int one_shot = CryptHash(768, start, bits, d.data());
         quorix768_state st;
         quorix768_init(&st);
-        quorix768_update_bits(&st, start, bits);
-        quorix768_final(&st, s.data());
+        const int streamed =
+            quorix768_update_bits(&st, start, bits) | quorix768_final(&st, s.data());
         g_alloc_armed = 0;
         ASSERT_EQ(one_shot, 0) << bits;
+        ASSERT_EQ(streamed, 0) << bits;
         Bytes copy(start, start + length);
         EXPECT_EQ(to_hex(d), to_hex(reference_digest(copy, bits))) << bits;
         EXPECT_EQ(to_hex(s), to_hex(d)) << bits;
@@ -394,6 +488,129 @@ TEST(OneShot, CoreOnAPreparedBuffer) {
     }
 }
 
+// quorix768_hash takes a byte count: it equals CryptHash_768 over 8 times
+// as many bits (a byte count given as bits would hash an eighth).
+TEST(OneShot, HashTakesAByteCount) {
+    const Bytes msg = random_bytes(300, 18);
+    for (std::size_t bytes : {0, 1, 63, 64, 65, 128, 300}) {
+        Bytes d(96), want(96);
+        ASSERT_EQ(quorix768_hash(msg.data(), bytes, d.data()), 0) << bytes;
+        ASSERT_EQ(CryptHash_768(msg.data(), 8 * bytes, want.data()), 0) << bytes;
+        EXPECT_EQ(to_hex(d), to_hex(want)) << bytes;
+    }
+    Bytes empty(96), d(96, 0xEE);
+    const Bytes untouched = d;
+    ASSERT_EQ(CryptHash_768(nullptr, 0, empty.data()), 0);
+    EXPECT_EQ(quorix768_hash(msg.data(), 1, nullptr), -1);
+    EXPECT_EQ(quorix768_hash(nullptr, 1, d.data()), -1);
+    if constexpr (SIZE_MAX > UINT64_MAX / 8) {  // a byte count past 2^64 - 9 bits
+        EXPECT_EQ(quorix768_hash(msg.data(), SIZE_MAX, d.data()), -1);
+    }
+    EXPECT_EQ(d, untouched);
+    ASSERT_EQ(quorix768_hash(nullptr, 0, d.data()), 0);
+    EXPECT_EQ(d, empty);
+}
+
+// ------------------------------------------------------------ verify, wipe
+
+TEST(Verify, EqualOnlyWhenEveryByteIs) {
+    const Bytes a = random_bytes(96, 19);
+    struct Case {
+        std::size_t differ_at;  // SIZE_MAX: equal
+        std::size_t bytes;
+        int want;
+    };
+    const Case cases[] = {
+        {SIZE_MAX, 96, 0}, {0, 96, -1}, {47, 96, -1},
+        {95, 96, -1},      {95, 95, 0},  // the difference lies past the compared bytes
+        {SIZE_MAX, 1, 0},  {0, 1, -1},  {SIZE_MAX, 0, 0},
+    };
+    for (const Case &c : cases) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            Bytes b = a;
+            if (c.differ_at != SIZE_MAX) b[c.differ_at] ^= flip;
+            EXPECT_EQ(quorix768_verify(a.data(), b.data(), c.bytes), c.want)
+                << "difference at " << c.differ_at << " of " << c.bytes << ", bits " << int(flip);
+        }
+    }
+    EXPECT_EQ(quorix768_verify(nullptr, a.data(), 1), -1);
+    EXPECT_EQ(quorix768_verify(a.data(), nullptr, 1), -1);
+    EXPECT_EQ(quorix768_verify(nullptr, nullptr, 0), 0);
+}
+
+TEST(Wipe, LeavesNothingAndHmacStateRefusesAfterwards) {
+    const Bytes msg = random_bytes(100, 20);
+    quorix768_state s;
+    quorix768_init(&s);
+    ASSERT_EQ(quorix768_update(&s, msg.data(), 70), 0);
+    quorix768_wipe(&s);
+    const quorix768_state zero{};
+    EXPECT_EQ(std::memcmp(&s, &zero, sizeof s), 0);
+    quorix768_wipe(nullptr);
+
+    quorix768_hmac_state h;
+    ASSERT_EQ(quorix768_hmac_init(&h, "key", 3), 0);
+    ASSERT_EQ(quorix768_hmac_update(&h, msg.data(), 10), 0);
+    quorix768_hmac_wipe(&h);
+    const quorix768_hmac_state hzero{};
+    EXPECT_EQ(std::memcmp(&h, &hzero, sizeof h), 0);
+    Bytes mac(96, 0xEE);
+    EXPECT_EQ(quorix768_hmac_update(&h, msg.data(), 1), -1);
+    EXPECT_EQ(quorix768_hmac_final(&h, mac.data()), -1);
+    EXPECT_EQ(mac, Bytes(96, 0xEE));
+    quorix768_hmac_wipe(nullptr);
+}
+
+// ------------------------------------------------------------ lengths
+
+// Every length is 64 bits wide.  A length past 2^32 bytes is recorded
+// exactly in the state's count; given to one call where size_t has 32 bits,
+// its bytes cannot be addressed, and every call that takes it refuses it
+// with nothing changed, instead of reading it cut to 32 bits.
+TEST(Lengths, PastFourGibibytesAreRecordedOrRefusedNeverCut) {
+    const Bytes msg = random_bytes(64, 21);
+    quorix768_state counted;
+    quorix768_init(&counted);
+    counted.private_bits = (uint64_t{1} << 35) - 8;  // as after 2^32 - 1 bytes (set by hand)
+    ASSERT_EQ(quorix768_update(&counted, msg.data(), 2), 0);
+    EXPECT_EQ(quorix768_bit_length(&counted), (uint64_t{1} << 35) + 8);
+    ASSERT_EQ(quorix768_update_bits(&counted, msg.data(), 3), 0);
+    EXPECT_EQ(quorix768_bit_length(&counted), (uint64_t{1} << 35) + 11);
+
+    if constexpr (SIZE_MAX > UINT32_MAX) {
+        // Such lengths are addressable here: hashing one would take seconds.
+        return;
+    }
+    const uint64_t lengths[] = {
+        uint64_t{1} << 35,        // 2^32 bytes
+        (uint64_t{1} << 35) + 8,  // 2^32 + 1 bytes, read as 1 byte if cut
+        (uint64_t{1} << 35) + 3,  // ends inside a byte
+        uint64_t{1} << 40,        //
+        UINT64_MAX - 8,           // the longest one-shot message
+    };
+    for (uint64_t bits : lengths) {
+        quorix768_state s;
+        quorix768_init(&s);
+        const quorix768_state before = s;
+        EXPECT_EQ(quorix768_update_bits(&s, msg.data(), bits), -1) << bits;
+        EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << bits;
+        EXPECT_EQ(quorix768_bit_length(&s), 0u) << bits;
+
+        Bytes d(96, 0xEE);
+        const Bytes untouched = d;
+        EXPECT_EQ(CryptHash(768, msg.data(), bits, d.data()), -1) << bits;
+        EXPECT_EQ(CryptHash_768(msg.data(), bits, d.data()), -1) << bits;
+        for (const Implementation *impl : implementations())
+            EXPECT_EQ(impl->crypt_hash_768(msg.data(), bits, d.data()), -1) << impl->name << bits;
+        const void *messages[1] = {msg.data()};
+        EXPECT_EQ(quorix768_hash_many(1, messages, &bits,
+                                      reinterpret_cast<unsigned char(*)[96]>(d.data())),
+                  -1)
+            << bits;
+        EXPECT_EQ(d, untouched) << bits;
+    }
+}
+
 TEST(Threads, TwoThreadsHashAtOnce) {
     const Bytes a = random_bytes(1 << 20, 15), b = random_bytes(1 << 20, 16);
     const Bytes da = reference_digest(a, 8 * a.size()), db = reference_digest(b, 8 * b.size());
@@ -404,10 +621,11 @@ TEST(Threads, TwoThreadsHashAtOnce) {
                 ++*failures;
             quorix768_state s;
             quorix768_init(&s);
+            int status = 0;
             for (std::size_t at = 0; at < msg.size(); at += 4096)
-                quorix768_update(&s, msg.data() + at, 4096);
-            quorix768_final(&s, d.data());
-            if (d != expected) ++*failures;
+                status |= quorix768_update(&s, msg.data() + at, 4096);
+            status |= quorix768_final(&s, d.data());
+            if (status != 0 || d != expected) ++*failures;
         }
     };
     int fa = 0, fb = 0;

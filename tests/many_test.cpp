@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "quorix/quorix768.h"
@@ -67,6 +68,12 @@ TEST(HashMany, EqualsOneMessageHashingForEveryCountAndMix) {
             ASSERT_EQ(got[i], one(static_cast<const uint8_t *>(m.ptrs[i]), m.bits[i]))
                 << "count " << count << ", message " << i << " of " << m.bits[i] << " bits";
     }
+}
+
+// The messages side by side: four with vaes, one on every implementation
+// without lanes of its own, never zero.
+TEST(HashMany, LanesOfTheImplementationInUse) {
+    EXPECT_EQ(quorix768_lanes(), std::string_view(quorix768_implementation()) == "vaes" ? 4 : 1);
 }
 
 TEST(HashMany, MoreMessagesThanOneRunHolds) {
@@ -196,6 +203,33 @@ TEST(UpdateMany, RefusesAllOrNothing) {
         EXPECT_EQ(std::memcmp(&a, &a0, sizeof a), 0) << c.what;
         EXPECT_EQ(std::memcmp(&b, &b0, sizeof b), 0) << c.what;
     }
+    // Many states, the repeated one far from its first place: every state
+    // is found as it was, and the same list without the repeat is taken.
+    std::vector<quorix768_state> pool(300);
+    std::vector<quorix768_state *> list;
+    std::vector<const void *> chunks;
+    for (quorix768_state &s : pool) {
+        quorix768_init(&s);
+        list.push_back(&s);
+        chunks.push_back(r.data());
+    }
+    ASSERT_EQ(quorix768_update(&pool[7], r.data(), 30), 0);  // data in its buffer
+    const std::vector<quorix768_state> pool0 = pool;
+    list.push_back(&pool[7]);
+    chunks.push_back(r.data());
+    EXPECT_EQ(quorix768_update_many(list.size(), list.data(), chunks.data(), 70), -1);
+    EXPECT_EQ(std::memcmp(pool.data(), pool0.data(), pool.size() * sizeof pool[0]), 0);
+    list.pop_back();
+    EXPECT_EQ(quorix768_update_many(list.size(), list.data(), chunks.data(), 70), 0);
+    EXPECT_EQ(quorix768_update_many(list.size(), list.data(), chunks.data(), 70), 0);
+    Bytes got(96), want(96);
+    quorix768_state one = pool0[7];
+    ASSERT_EQ(quorix768_update(&one, r.data(), 70), 0);
+    ASSERT_EQ(quorix768_update(&one, r.data(), 70), 0);
+    ASSERT_EQ(quorix768_final(&pool[7], got.data()), 0);
+    ASSERT_EQ(quorix768_final(&one, want.data()), 0);
+    EXPECT_EQ(got, want);
+
     quorix768_state *two[2] = {&a, &b};
     EXPECT_EQ(quorix768_update_many(2, nullptr, data, 5), -1);
     EXPECT_EQ(quorix768_update_many(2, two, nullptr, 5), -1);

@@ -8,15 +8,16 @@
 #include <cstdlib>
 
 #include "quorix/crypt_hash.h"
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "tools/bench_rounds.hpp"
 #include "tools/bench_timing.hpp"
-#include "tools/program_help.hpp"
 
 namespace bench = quorix::tools::bench;
 
 namespace {
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     "bench_" QUORIX_IMPLEMENTATION_NAME, "[LABEL [ROUNDS [TARGET_NS]]]",
     "Times CryptHash of the \"" QUORIX_IMPLEMENTATION_NAME
     "\" implementation on messages of 32 to 65536 bytes\n"
@@ -36,7 +37,8 @@ constexpr quorix::tools::ProgramHelp kHelp{
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     const char *label = argc > 1 ? argv[1] : "impl";
     const uint32_t rounds = argc > 2 ? static_cast<uint32_t>(std::strtol(argv[2], nullptr, 10)) : 3;

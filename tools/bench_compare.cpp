@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "quorix/quorix768.h"
+#include "support/standard_descriptors.hpp"
 #include "tools/bench_timing.hpp"
 
 #ifndef QUORIX_LIBRARY_IMPLEMENTATIONS
@@ -181,6 +182,7 @@ bool output_failed() { return std::ferror(stdout) != 0; }
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (!quorix::support::ensure_standard_descriptors(kProgram)) return kFailStatus;
     uint32_t rounds = 3;
     double target = 2e8;
     for (int i = 1; i < argc; ++i) {

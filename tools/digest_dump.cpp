@@ -7,12 +7,13 @@
 #include <cstring>
 
 #include "quorix/crypt_hash.h"
-#include "tools/program_help.hpp"
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace {
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     "dump_" QUORIX_IMPLEMENTATION_NAME, "",
     "Prints one line for each of 103 fixed test messages of 0 to 32768 bits, many\n"
     "of them not a whole number of bytes:\n"
@@ -68,7 +69,8 @@ int run() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     const int status = run();
     // Lines that could not be written are a failure, not a dump.

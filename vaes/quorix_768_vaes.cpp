@@ -65,7 +65,6 @@ struct VaesLanes {
     };
     using RoundRef = const RowKeys *;
     QUORIX_ALWAYS_INLINE static RoundRef first_round(RoundKey k) { return key_table(k).data(); }
-    QUORIX_ALWAYS_INLINE static RoundRef next_round(RoundRef r) { return r + 1; }
     template <int l>
     QUORIX_ALWAYS_INLINE static void load(State &s, const state_4x4 *cells) {
         s.lane[l] = load_rows(cells);
@@ -82,8 +81,9 @@ struct VaesLanes {
     QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
         vaes::inject_length(s.lane[l], bits);
     }
-    QUORIX_ALWAYS_INLINE static void round(State &s, const RoundRef (&refs)[N]) {
-        for (int l = 0; l < N; ++l) permutation_p_4x4_st(s.lane[l], *refs[l]);
+    QUORIX_ALWAYS_INLINE static void rounds(State &s, RoundRef (&refs)[N], int count) {
+        for (int i = 0; i < count; ++i)
+            for (int l = 0; l < N; ++l) permutation_p_4x4_st(s.lane[l], *refs[l]++);
     }
     QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
@@ -96,9 +96,12 @@ constexpr int kLanes = QUORIX_VAES_LANES;
 // the round keys become constants of each loop.
 QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
 
-// Two jobs run on two lanes: idle lanes would cost as much as busy ones.
+// One job runs on one lane and two on two: idle lanes would cost as much as
+// busy ones.
 [[gnu::flatten]] void run_lanes(const LaneJob *jobs, std::size_t count) {
-    if (count <= 2)
+    if (count == 1)
+        run_one_lane(jobs, count);
+    else if (count == 2)
         ::quorix::run_lanes<VaesLanes<2>>(jobs, count);
     else
         ::quorix::run_lanes<VaesLanes<kLanes>>(jobs, count);

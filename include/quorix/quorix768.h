@@ -4,9 +4,11 @@
  * processor can run, chosen at run time.
  *
  * This header compiles as C99 and as C++ (the functions have C linkage).  It
- * also declares the one-shot entry points CryptHash, CryptHash_768 and
- * Quorix_768 (quorix/crypt_hash.h); in this library they allocate nothing
- * and never copy the message.
+ * defines no names outside the QUORIX768_ / quorix768_ prefixes except the
+ * one-shot entry points CryptHash and CryptHash_768, which it declares as
+ * quorix/crypt_hash.h does; in this library they allocate nothing and never
+ * copy the message.  Quorix_768 and the cell types (cell128, state_4x4) are
+ * declared in quorix/crypt_hash.h only.
  *
  * Bit order: a message is bytes plus a length in bits, most significant bit
  * first; a partial last byte is left-aligned and its unused low bits are
@@ -20,9 +22,14 @@
  *     quorix768_update(&s, "ab", 2);
  *     quorix768_update(&s, "c", 1);
  *     quorix768_final(&s, digest);     (the digest of "abc")
+ *     quorix768_hash("abc", 3, digest);  (the same, in one call)
  *
  *     unsigned char mac[QUORIX768_DIGEST_BYTES];
  *     quorix768_hmac("key", 3, "message", 7, mac);
+ *     if (quorix768_verify(mac, received, sizeof mac) != 0) ... (reject)
+ *
+ * Every call that can fail returns 0 or -1 and is marked so that gcc and
+ * clang warn when its result is ignored.
  *
  * ABI: the size and layout of quorix768_state and quorix768_hmac_state are
  * part of the library's binary interface.  Any change to them changes the
@@ -37,12 +44,25 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "quorix/crypt_hash.h"
+#if !defined(QUORIX_API)
+#if defined(__GNUC__)
+#define QUORIX_API __attribute__((visibility("default")))
+#else
+#define QUORIX_API
+#endif
+#endif
+
+/* On a call whose -1 must not go unnoticed. */
+#if defined(__GNUC__)
+#define QUORIX768_CHECK_RESULT __attribute__((warn_unused_result))
+#else
+#define QUORIX768_CHECK_RESULT
+#endif
 
 #define QUORIX768_VERSION_MAJOR 1
-#define QUORIX768_VERSION_MINOR 2
+#define QUORIX768_VERSION_MINOR 3
 #define QUORIX768_VERSION_PATCH 0
-#define QUORIX768_VERSION_STRING "1.2.0"
+#define QUORIX768_VERSION_STRING "1.3.0"
 
 #define QUORIX768_DIGEST_BYTES 96
 #define QUORIX768_BLOCK_BYTES 64
@@ -58,7 +78,7 @@ extern "C" {
  * the hash.  Its fields are private: use only the functions below.
  */
 typedef struct quorix768_state {
-    state_4x4 private_cells;          /* the 2048-bit state after the absorbed blocks */
+    uint64_t private_cells[32];       /* the 2048-bit state after the absorbed blocks */
     unsigned char private_buffer[64]; /* message bytes not yet absorbed */
     uint64_t private_bits;            /* message bits so far */
     uint32_t private_buffered;        /* bytes in private_buffer, 0 to 64 */
@@ -78,7 +98,7 @@ QUORIX_API void quorix768_init(quorix768_state *s);
  * Returns 0, or -1 when the name is unknown or this processor cannot run it;
  * the state is then untouched.
  */
-QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_init_named(quorix768_state *s, const char *name);
 
 /*
  * quorix768_update: appends `bytes` whole bytes of `data`.  Any number of
@@ -92,25 +112,57 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name);
  *   - the total length would pass 2^64 - 1 bits.
  * An update of 0 bytes is always accepted and changes nothing.
  */
-QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t bytes);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_update(quorix768_state *s, const void *data,
+                                                       size_t bytes);
 
 /*
  * quorix768_update_bits: appends the first `bits` bits of `data` (most
  * significant bit first; ceil(bits / 8) bytes are read, and the unused low
  * bits of a partial last byte are ignored).  Only the last update of a
  * message may end inside a byte: once the total length is not a whole number
- * of bytes, every further update of a non-zero length returns -1.  Otherwise
- * as quorix768_update.
+ * of bytes, every further update of a non-zero length returns -1.  A bit
+ * count whose bytes cannot all be addressed (ceil(bits / 8) > SIZE_MAX, on a
+ * 32-bit processor) is refused with -1 and the state unchanged, never cut
+ * short.  Otherwise as quorix768_update.
  */
-QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint64_t bits);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_update_bits(quorix768_state *s, const void *data,
+                                                            uint64_t bits);
 
 /*
  * quorix768_final: writes the 96-byte digest of everything appended so far.
  * It does not change the state: updating may go on, and a later final gives
  * the digest of the longer message.  Returns 0, or -1 when s or digest is
- * null.
+ * null.  The working copy of the state it makes is wiped before it returns.
  */
-QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96]);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_final(const quorix768_state *s,
+                                                      unsigned char digest[96]);
+
+/*
+ * quorix768_wipe: overwrites the whole state with zeros in a way the
+ * compiler cannot leave out, for a state that is abandoned while it holds
+ * something secret.  The state holds nothing afterwards: initialise it again
+ * before any other use.  A null s is ignored.  Since 1.3.
+ */
+QUORIX_API void quorix768_wipe(quorix768_state *s);
+
+/*
+ * quorix768_hash: the digest of `bytes` whole bytes of `data`, in one call
+ * (CryptHash_768 takes a length in BITS; this takes bytes).  Returns 0, or
+ * -1 with digest untouched when digest is null, data is null with bytes not
+ * 0, or bytes * 8 would pass 2^64 - 9.  Since 1.3.
+ */
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_hash(const void *data, size_t bytes,
+                                                     unsigned char digest[96]);
+
+/*
+ * quorix768_verify: compares `bytes` bytes of a and b in a time that depends
+ * on `bytes` only, never on where they differ: the comparison to check a MAC
+ * or a digest against the expected one (memcmp stops at the first
+ * difference, which tells an attacker how much of a forged MAC was right).
+ * Returns 0 when they are equal, -1 when they differ or a or b is null with
+ * bytes not 0.  Since 1.3.
+ */
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_verify(const void *a, const void *b, size_t bytes);
 
 /*
  * Many messages at once.  Hashing is a serial chain of rounds per message,
@@ -123,15 +175,15 @@ QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96
  * i being the first bits[i] bits of messages[i] (as in CryptHash_768), into
  * digests[i].  Returns 0, or -1 with no digest written when messages, bits or
  * digests is null with count > 0, or any message is null with bits[i] > 0
- * (unlike CryptHash, a null message is refused here), or longer than
- * 2^64 - 9 bits.  count = 0 succeeds and does nothing.  A digest may overlap
+ * (unlike CryptHash, a null message is refused here), longer than 2^64 - 9
+ * bits, or longer than SIZE_MAX bytes.  count = 0 succeeds and does nothing.  A digest may overlap
  * its own message (it is written once that message has been read), never
  * another message: digests of earlier messages are written while later ones
  * are still read.
  */
-QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
-                                   const uint64_t bits[],
-                                   unsigned char digests[][QUORIX768_DIGEST_BYTES]);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_hash_many(
+    size_t count, const void *const messages[], const uint64_t bits[],
+    unsigned char digests[][QUORIX768_DIGEST_BYTES]);
 
 /*
  * quorix768_update_many: appends `bytes` bytes of data[i] to states[i], for
@@ -141,10 +193,13 @@ QUORIX_API int quorix768_hash_many(size_t count, const void *const messages[],
  * implementations.  Returns 0, or -1 with every state as it was when states
  * or data is null with count > 0, a state is null or listed twice, or
  * quorix768_update would refuse any of the updates.  count = 0 succeeds and
- * does nothing.  No data[i] may overlap any of the states.
+ * does nothing.  No data[i] may overlap any of the states.  The checks take
+ * time linear in count and no memory: while they run, each listed state
+ * carries a mark of its own, cleared before the call returns.
  */
-QUORIX_API int quorix768_update_many(size_t count, quorix768_state *const states[],
-                                     const void *const data[], size_t bytes);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_update_many(size_t count,
+                                                            quorix768_state *const states[],
+                                                            const void *const data[], size_t bytes);
 
 /* How many messages the default implementation runs side by side in the
  * calls above: 1 when it has no lanes. */
@@ -180,14 +235,16 @@ QUORIX_API uint64_t quorix768_bit_length(const quorix768_state *s);
  * would pass 2^64 - 1 bits.
  * The MAC is written only on success.
  */
-QUORIX_API int quorix768_hmac(const void *key, size_t key_len, const void *msg, size_t msg_len,
-                              uint8_t mac[QUORIX768_DIGEST_BYTES]);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_hmac(const void *key, size_t key_len,
+                                                     const void *msg, size_t msg_len,
+                                                     uint8_t mac[QUORIX768_DIGEST_BYTES]);
 
 /*
  * quorix768_hmac_state: one MAC being computed, a plain value like
  * quorix768_state (copy it to fork the MAC).  It holds material derived from
  * the key: quorix768_hmac_final wipes it; a state abandoned before its final
- * should be wiped by its owner.  Its fields are private.
+ * should be wiped by its owner with quorix768_hmac_wipe.  Its fields are
+ * private.  Every call below wipes the copies of key material it makes.
  */
 typedef struct quorix768_hmac_state {
     quorix768_state private_inner; /* H((K ^ ipad) || message so far) */
@@ -197,23 +254,45 @@ typedef struct quorix768_hmac_state {
 /* quorix768_hmac_init: starts a MAC under `key` on the default
  * implementation.  Returns 0, or -1 (state untouched) when s is null or key
  * is null with a non-zero length. */
-QUORIX_API int quorix768_hmac_init(quorix768_hmac_state *s, const void *key, size_t key_len);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_hmac_init(quorix768_hmac_state *s, const void *key,
+                                                          size_t key_len);
 
 /* quorix768_hmac_update: appends `len` bytes of `msg`.  Returns 0, or -1
  * with the state unchanged (a null pointer with a length, a finalised state,
  * a message too long). */
-QUORIX_API int quorix768_hmac_update(quorix768_hmac_state *s, const void *msg, size_t len);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_hmac_update(quorix768_hmac_state *s,
+                                                            const void *msg, size_t len);
 
 /* quorix768_hmac_final: writes the 96-byte MAC and wipes the state, which
  * then refuses every update and final (-1) until it is initialised again.
  * Returns 0, or -1 when s or mac is null (the state is then kept) or the
  * state was already finalised. */
-QUORIX_API int quorix768_hmac_final(quorix768_hmac_state *s, uint8_t mac[QUORIX768_DIGEST_BYTES]);
+QUORIX_API QUORIX768_CHECK_RESULT int quorix768_hmac_final(quorix768_hmac_state *s,
+                                                           uint8_t mac[QUORIX768_DIGEST_BYTES]);
+
+/* quorix768_hmac_wipe: wipes the state as quorix768_hmac_final does, without
+ * a MAC: it then refuses every update and final until it is initialised
+ * again.  A null s is ignored.  Since 1.3. */
+QUORIX_API void quorix768_hmac_wipe(quorix768_hmac_state *s);
+
+/*
+ * The one-shot entry points of quorix/crypt_hash.h, declared here too so that
+ * a program needs only this header (see there for the bit order).  bitlen is
+ * a length in BITS; quorix768_hash takes bytes.  A message longer than
+ * SIZE_MAX bytes (on a 32-bit processor) is refused with -1.
+ */
+QUORIX_API QUORIX768_CHECK_RESULT int CryptHash(int hashbitlen, const unsigned char *message,
+                                                uint64_t bitlen, unsigned char *digest);
+QUORIX_API QUORIX768_CHECK_RESULT int CryptHash_768(const unsigned char *message, uint64_t bitlen,
+                                                    unsigned char *digest);
 
 /* The name of the implementation that quorix768_init and the one-shot calls
  * use: the fastest one this processor and operating system support, or the
  * one named by the environment variable QUORIX768_IMPL when this processor
- * can run it.  Chosen once per process. */
+ * can run it.  Chosen once per process.  QUORIX768_IMPL and
+ * QUORIX768_CPU_DISABLE are ignored in a process that runs with raised
+ * privileges (set-user-ID, set-group-ID, file capabilities), as
+ * secure_getenv ignores them. */
 QUORIX_API const char *quorix768_implementation(void);
 
 /* 1 when this processor can run the implementation `name`, 0 otherwise

@@ -28,7 +28,14 @@
 // null pointer with a non-zero size, or lists for update_many that do not
 // match, std::out_of_range when update_bits is given fewer bytes than its bit
 // count needs.  The C API underneath never throws.
+//
+// Every object wipes its state when it is destroyed (quorix768_wipe,
+// quorix768_hmac_wipe), so nothing of the message or the key stays behind.
 #pragma once
+
+// Under an older standard the header is left out and the one error at its
+// end says what it needs, instead of errors from inside it.
+#if defined(__cplusplus) && (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) >= 201703L
 
 #include <algorithm>
 #include <array>
@@ -119,11 +126,9 @@ inline std::string to_hex(const std::uint8_t *bytes, std::size_t size) {
     return out;
 }
 
-// Stores through a volatile pointer cannot be left out as dead stores.
-inline void wipe(void *p, std::size_t size) noexcept {
-    auto *bytes = static_cast<volatile unsigned char *>(p);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
-}
+// For the C calls whose -1 cannot happen where they are called (no null
+// pointer is passed): their results are marked as ones to check.
+inline void cannot_fail(int) noexcept {}
 
 inline void check_pointer(const void *data, std::size_t size) {
     if (data == nullptr && size != 0)
@@ -140,6 +145,9 @@ public:
 
     // An empty message on the default implementation.
     Quorix768() noexcept { quorix768_init(&state_); }
+    Quorix768(const Quorix768 &) = default;
+    Quorix768 &operator=(const Quorix768 &) = default;
+    ~Quorix768() { quorix768_wipe(&state_); }
 
     // An empty message on the implementation `name` ("ref", "aesni", ...).
     explicit Quorix768(const char *name) {
@@ -178,7 +186,7 @@ public:
     // The digest of everything so far; the hash can go on afterwards.
     Digest digest() const noexcept {
         Digest d;
-        quorix768_final(&state_, d.data());
+        detail::cannot_fail(quorix768_final(&state_, d.data()));
         return d;
     }
 
@@ -190,9 +198,7 @@ public:
     static Digest hash(const void *data, std::size_t size) {
         detail::check_pointer(data, size);
         Digest d;
-        if (size > UINT64_MAX / 8 ||
-            CryptHash_768(static_cast<const unsigned char *>(data),
-                          static_cast<std::uint64_t>(size) * 8, d.data()) != 0)
+        if (quorix768_hash(data, size, d.data()) != 0)
             throw std::length_error("quorix768: message too long");
         return d;
     }
@@ -307,7 +313,8 @@ public:
 
     Quorix768Hmac(const void *key, std::size_t size) {
         detail::check_pointer(key, size);
-        quorix768_hmac_init(&state_, key, size);
+        if (quorix768_hmac_init(&state_, key, size) != 0)
+            throw std::length_error("quorix768: HMAC key too long");
     }
     explicit Quorix768Hmac(std::string_view key) : Quorix768Hmac(key.data(), key.size()) {}
     explicit Quorix768Hmac(std::nullptr_t) = delete;
@@ -316,7 +323,7 @@ public:
 
     Quorix768Hmac(const Quorix768Hmac &) = default;
     Quorix768Hmac &operator=(const Quorix768Hmac &) = default;
-    ~Quorix768Hmac() { detail::wipe(&state_, sizeof state_); }
+    ~Quorix768Hmac() { quorix768_hmac_wipe(&state_); }
 
     Quorix768Hmac &update(const void *data, std::size_t size) {
         detail::check_pointer(data, size);
@@ -336,7 +343,7 @@ public:
     Digest digest() const noexcept {
         quorix768_hmac_state done = state_;  // final wipes this copy
         Digest d;
-        quorix768_hmac_final(&done, d.data());
+        detail::cannot_fail(quorix768_hmac_final(&done, d.data()));
         return d;
     }
 
@@ -360,3 +367,7 @@ private:
 };
 
 }  // namespace quorix
+
+#else
+#error "quorix/quorix768.hpp needs C++17 or later (-std=c++17); C: quorix/quorix768.h"
+#endif

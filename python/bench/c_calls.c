@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
     for (r = 0; r < kRounds; ++r) {
         double t0 = now_ns();
         for (c = 0; c < calls; ++c) {
-            CryptHash_768(msg, 512, digest);
+            if (CryptHash_768(msg, 512, digest) != 0) return 1;
             sink += digest[0];
         }
         oneshot[r] = (now_ns() - t0) / (double)calls;
@@ -46,8 +46,8 @@ int main(int argc, char **argv) {
         for (c = 0; c < calls; ++c) {
             quorix768_state s;
             quorix768_init(&s);
-            quorix768_update(&s, msg, sizeof msg);
-            quorix768_final(&s, digest);
+            if (quorix768_update(&s, msg, sizeof msg) != 0 || quorix768_final(&s, digest) != 0)
+                return 1;
             sink += digest[0];
         }
         streamed[r] = (now_ns() - t0) / (double)calls;

@@ -1,9 +1,12 @@
 """examples/dask_hash_files.py on a local cluster of two workers: its lines
 equal quorix768sum's on the same files (or, where quorix768sum is not built,
-the module's digests in the same format)."""
+the module's digests in the same format), in the order of the arguments with
+the messages in their places; workers that cannot import the module are
+named before any work is sent."""
 import os
 import pathlib
 import random
+import re
 import subprocess
 import sys
 
@@ -70,24 +73,51 @@ def expected_lines(cwd, names):
     return out
 
 
+def env_with_module_from(*folders):
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [*map(str, folders), env.get("PYTHONPATH")]))
+    return env
+
+
 def test_dask_example_matches_quorix768sum(tree):
     names = [os.path.relpath(p, tree) for p in walk_order(tree / "tree")]
     assert len(names) > 300
 
-    # The workers import the module from where this test found it.
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(
-        filter(None, [str(pathlib.Path(quorix.__file__).parents[1]), env.get("PYTHONPATH")]))
-    run = subprocess.run([sys.executable, str(EXAMPLE), "--workers", "2", "tree", "missing"],
-                         cwd=tree, env=env, capture_output=True, timeout=240)
-    assert run.returncode == 1, run.stderr.decode(errors="replace")
-    assert b"dask_hash_files.py: missing: No such file or directory\n" in run.stderr
+    # The workers import the module from where this test found it.  Standard
+    # output and error go to one pipe: each message must come in its place,
+    # between the lines of the arguments before and after it.
+    env = env_with_module_from(pathlib.Path(quorix.__file__).parents[1])
+    args = ["tree/special/two words", "missing", "tree", "tree/special/abc", "gone"]
+    run = subprocess.run([sys.executable, str(EXAMPLE), "--workers", "2", *args], cwd=tree,
+                         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
+    assert run.returncode == 1, run.stdout.decode(errors="replace")[-2000:]
 
-    assert run.stdout == expected_lines(tree, names)
+    def missing(name):
+        return f"dask_hash_files.py: {name}: No such file or directory\n".encode()
+
+    assert run.stdout == (expected_lines(tree, args[:1]) + missing("missing") +
+                          expected_lines(tree, names) + expected_lines(tree, args[3:4]) +
+                          missing("gone"))
     lines = run.stdout.splitlines()
     assert ABC.encode() + b"  tree/special/abc" in lines
     assert any(line.startswith(b"\\") and line.endswith(b"  tree/special/new\\nline") for line in lines)
     assert any(line.startswith(b"\\") and line.endswith(b"  tree/special/back\\\\slash") for line in lines)
+
+
+def test_workers_without_the_module_are_named_before_any_work(tmp_path):
+    """One line naming the worker and the import's error, exit status 1, no
+    digest: a package that fails to import shadows any installed module."""
+    fake = tmp_path / "fake"
+    (fake / "quorix").mkdir(parents=True)
+    (fake / "quorix" / "__init__.py").write_text('raise ImportError("no library here")\n')
+    (tmp_path / "abc").write_bytes(b"abc")
+    run = subprocess.run([sys.executable, str(EXAMPLE), "--workers", "2", "abc"], cwd=tmp_path,
+                         env=env_with_module_from(fake), capture_output=True, timeout=240)
+    assert run.returncode == 1
+    assert run.stdout == b""
+    message = run.stderr.decode(errors="replace")
+    assert re.fullmatch(r"dask_hash_files\.py: worker \S+: cannot import quorix: "
+                        r"ImportError: no library here\n", message), message
 
 
 def test_batch_keeps_order_around_unreadable_and_large_files(tmp_path, monkeypatch):

@@ -249,6 +249,28 @@ def test_errors_leave_the_state_unchanged(partial, call, error):
         assert h.hexdigest() == ABC
 
 
+# An object made by __new__ without __init__ holds no state: every method
+# refuses it with TypeError (as hashlib's objects refuse misuse) instead of
+# reading memory that was never set up.
+UNINITIALISED_CALLS = {
+    "update": lambda h: h.update(b"abc"),
+    "update_bits": lambda h: h.update_bits(b"\xa0", 3),
+    "digest": lambda h: h.digest(),
+    "hexdigest": lambda h: h.hexdigest(),
+    "copy": lambda h: h.copy(),
+}
+
+
+@pytest.mark.parametrize("call", UNINITIALISED_CALLS.values(), ids=UNINITIALISED_CALLS.keys())
+def test_object_made_by_new_alone_is_refused(call):
+    h = quorix.quorix768.__new__(quorix.quorix768)
+    with pytest.raises(TypeError, match="not initialized"):
+        call(h)
+    with pytest.raises(TypeError):
+        quorix.quorix768.update(object(), b"abc")
+    assert quorix.quorix768(b"abc").hexdigest() == ABC
+
+
 def test_update_bits_reads_only_the_bits_it_is_given():
     a, b = quorix.quorix768(), quorix.quorix768()
     a.update_bits(b"\xa0", 3)

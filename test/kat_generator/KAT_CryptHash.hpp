@@ -48,7 +48,7 @@ int create_directory(const char *name);
 // The file is written under a temporary name (output/.<file name>.XXXXXX) and
 // renamed to its final name when complete; a suite that fails removes it, as
 // do the termination signals, and a suite removes those that runs killed
-// outright left in the folder (kat_file.hpp).
+// outright left in the folder (kat_platform.hpp).
 // Result: 0 the file was written completely; -1 the folder or the file could
 // not be created, opened, completely written or renamed; -2 a buffer could
 // not be allocated or the generator could not be instantiated; -3 CryptHash
@@ -58,15 +58,3 @@ int gen_KAT_2_23(void);  // 2^23 bits: all zero, all one, random
 int gen_KAT_2_33(void);  // 2^33 bits: all zero, all one, random (1 GiB and the hash's copy)
 int gen_KAT_Loop(void);  // a random 8192-bit message and a chain of one million hashes
 }
-
-#ifdef QUORIX_KAT_AHEAD
-namespace quorix::kat {
-// kat_auto only: the driver says whether KAT_2_33 and KAT_Loop will run
-// (unless a suite fails).  The chain of KAT_Loop then goes in a lane beside
-// KAT_2_33's messages, or, without KAT_2_33, starts at once on a second core
-// (kat_ahead.hpp).  stop_work_ahead ends that work, finished or not, before
-// the program exits.
-void start_work_ahead(bool kat_2_33, bool kat_loop);
-void stop_work_ahead();
-}  // namespace quorix::kat
-#endif

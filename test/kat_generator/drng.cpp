@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/byte_order.hpp"
+#include "test/kat_generator/kat_message_lines.hpp"
 #include "test/kat_generator/sm3_rounds.hpp"
 #if defined(QUORIX_KAT_SM3_LANES)
 #include "common/cpu_features.hpp"
@@ -21,11 +22,8 @@
 
 namespace {
 
-// Error messages name this source path and fixed line numbers: they are part
-// of the message text and identical in every build.
-constexpr char kSourcePath[] = "test/kat_generator/drng.c";
-constexpr int kLineDerivationAlloc = 219;
-constexpr int kLineSeedAlloc = 247;
+using quorix::kat::kLineDerivationAlloc;
+using quorix::kat::kLineSeedAlloc;
 
 constexpr std::size_t kSeedBytes = 55;    // seedlen: 440 bits
 constexpr std::size_t kDigestBytes = 32;  // outlen: 256 bits
@@ -33,7 +31,8 @@ constexpr uint8_t kDerivePrefix = 0x00;   // C = Hash_df(0x00 || V)
 constexpr uint8_t kUpdatePrefix = 0x03;   // H = Hash(0x03 || V)
 
 void print_allocation_error(int line) {
-    std::fprintf(stderr, "ERROR: Memory allocation failed at %s, line %d. \n", kSourcePath, line);
+    std::fprintf(stderr, "ERROR: Memory allocation failed at %s, line %d. \n",
+                 quorix::kat::kGeneratorSource, line);
 }
 
 // ---------------------------------------------------------------------------

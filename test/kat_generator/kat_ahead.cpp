@@ -1,25 +1,11 @@
 #include "test/kat_generator/kat_ahead.hpp"
 
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace quorix::kat {
-namespace {
-
-// One lock and one condition for all jobs: they change state a handful of
-// times per run.
-std::mutex g_mutex;
-std::condition_variable g_changed;
-
-std::thread g_helper;
-std::atomic<bool> g_stop{false};
-
-}  // namespace
 
 bool AheadJob::take() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (state_ != State::pending) return false;
     state_ = State::running;
     return true;
@@ -27,16 +13,16 @@ bool AheadJob::take() {
 
 void AheadJob::finish(bool complete) {
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         state_ = complete ? State::done : State::pending;
     }
-    g_changed.notify_all();
+    changed_.notify_all();
 }
 
 void AheadJob::get() {
     {
-        std::unique_lock<std::mutex> lock(g_mutex);
-        g_changed.wait(lock, [this] { return state_ != State::running; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return state_ != State::running; });
         if (state_ == State::done) return;
         state_ = State::running;
     }
@@ -44,14 +30,14 @@ void AheadJob::get() {
     finish(true);
 }
 
-void ahead_start(std::vector<AheadJob *> jobs) {
-    ahead_stop();
-    g_stop.store(false);
+void AheadHelper::start(std::vector<AheadJob *> jobs) {
+    stop();
+    stop_.store(false);
     try {
-        g_helper = std::thread([jobs = std::move(jobs)] {
+        thread_ = std::thread([this, jobs = std::move(jobs)] {
             for (AheadJob *job : jobs) {
-                if (g_stop.load(std::memory_order_relaxed)) return;
-                if (job->take()) job->finish(job->work_(&g_stop));
+                if (stop_.load(std::memory_order_relaxed)) return;
+                if (job->take()) job->finish(job->work_(&stop_));
             }
         });
     } catch (const std::system_error &) {
@@ -59,9 +45,9 @@ void ahead_start(std::vector<AheadJob *> jobs) {
     }
 }
 
-void ahead_stop() {
-    g_stop.store(true);
-    if (g_helper.joinable()) g_helper.join();
+void AheadHelper::stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace quorix::kat

@@ -11,7 +11,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,21 +38,39 @@ public:
     void get();
 
 private:
-    friend void ahead_start(std::vector<AheadJob *> jobs);
+    friend class AheadHelper;
     enum class State { pending, running, done };
     bool take();
     void finish(bool complete);
 
     AheadWork work_;
+    // The state changes a handful of times per run.
+    std::mutex mutex_;
+    std::condition_variable changed_;
     State state_ = State::pending;
 };
 
-// Starts the helper thread on `jobs`, in this order, each one that nobody has
-// taken yet.  Nothing happens if the helper cannot be started.
-void ahead_start(std::vector<AheadJob *> jobs);
+// The helper thread.
+class AheadHelper {
+public:
+    AheadHelper() = default;
+    AheadHelper(const AheadHelper &) = delete;
+    AheadHelper &operator=(const AheadHelper &) = delete;
+    ~AheadHelper() { stop(); }
 
-// Tells the helper to stop and returns when it has: a job it is at is left
-// unfinished.  Call it before the results of the jobs go out of scope.
-void ahead_stop();
+    // Starts the helper on `jobs`, in this order, each one that nobody has
+    // taken yet (after stopping an earlier start).  Nothing happens if the
+    // thread cannot be started.
+    void start(std::vector<AheadJob *> jobs);
+
+    // Tells the helper to stop and returns when it has: a job it is at is
+    // left unfinished.  Call it before the results of the jobs go out of
+    // scope.
+    void stop();
+
+private:
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
 
 }  // namespace quorix::kat

@@ -11,8 +11,6 @@
 // where the files went; otherwise its output is the suites' messages alone.
 #include "test/kat_generator/kat_main.hpp"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +19,15 @@
 #include <string>
 
 #ifdef QUORIX_KAT_AHEAD
+#include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
 #endif
+#include "support/program_help.hpp"
+#include "support/standard_descriptors.hpp"
 #include "test/kat_generator/KAT_CryptHash.hpp"
+#include "test/kat_generator/kat_digests.hpp"
+#include "test/kat_generator/kat_platform.hpp"
 #include "test/kat_generator/kat_progress.hpp"
-#include "tools/program_help.hpp"
 
 namespace {
 
@@ -55,22 +57,22 @@ constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
 #ifdef QUORIX_KAT_AHEAD
 // kat_auto runs whichever implementation the library chose: --version names
-// it, and says so when QUORIX768_IMPL asked for another one (the library
-// ignores a name that is unknown or that this processor cannot run).
+// it, and every environment value the library ignored, with the reason.
 void print_implementation(std::FILE *out) {
     const char *in_use = quorix768_implementation();
     std::fprintf(out, "library %s, implementation %s\n", quorix768_version(), in_use);
-    const char *asked = std::getenv("QUORIX768_IMPL");
-    if (asked == nullptr || std::strcmp(asked, in_use) == 0) return;
-    std::fputs("QUORIX768_IMPL=\"", out);
-    for (const char *c = asked; *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
-            std::fprintf(out, "\\x%02X", byte);
-        else
-            std::fputc(byte, out);
-    }
-    std::fputs("\" ignored: unknown implementation, or this processor cannot run it\n", out);
+    quorix::cpu::environment_notes(
+        in_use, [&](const char *what, const char *value, std::size_t length, const char *reason) {
+            std::fprintf(out, "%s\"", what);
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto byte = static_cast<unsigned char>(value[i]);
+                if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+                    std::fprintf(out, "\\x%02X", byte);
+                else
+                    std::fputc(byte, out);
+            }
+            std::fprintf(out, "\" ignored: %s\n", reason);
+        });
 }
 #define QUORIX_KAT_VERSION_DETAILS print_implementation
 #define QUORIX_KAT_IMPLEMENTATION_HELP                                           \
@@ -81,7 +83,7 @@ void print_implementation(std::FILE *out) {
 #define QUORIX_KAT_IMPLEMENTATION_HELP ""
 #endif
 
-constexpr quorix::tools::ProgramHelp kHelp{
+constexpr quorix::support::ProgramHelp kHelp{
     QUORIX_KAT_PROGRAM, "",
     "Writes the known-answer files of Quorix_768, computed by the \"" QUORIX_IMPLEMENTATION_NAME
     "\"\nimplementation, into the folder \"output\" of the working directory:\n"
@@ -100,7 +102,8 @@ constexpr quorix::tools::ProgramHelp kHelp{
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (const auto status = quorix::tools::answer_help_or_version(argc, argv, kHelp))
+    if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
+    if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     const char *selection = std::getenv("QUORIX_KAT_TESTS");
     if (selection == nullptr) selection = kDefaultSelection;
@@ -119,11 +122,9 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    if (isatty(STDERR_FILENO)) quorix::kat::progress_start(stderr, selected);
-#ifdef QUORIX_KAT_AHEAD
-    quorix::kat::start_work_ahead(std::strstr(selection, "KAT_2_33") != nullptr,
+    if (quorix::kat::is_terminal(stderr)) quorix::kat::progress_start(stderr, selected);
+    quorix::kat::work_ahead_begin(std::strstr(selection, "KAT_2_33") != nullptr,
                                   std::strstr(selection, "KAT_Loop") != nullptr);
-#endif
     int status = 0;
     for (const SuiteEntry &suite : kSuites) {
         if (std::strstr(selection, suite.name) != nullptr && suite.generate() != 0) {
@@ -131,11 +132,9 @@ int main(int argc, char **argv) {
             break;
         }
     }
-#ifdef QUORIX_KAT_AHEAD
     // After a failure the later suites do not run: what was done ahead for
     // them is dropped.
-    quorix::kat::stop_work_ahead();
-#endif
+    quorix::kat::work_ahead_end();
     quorix::kat::progress_finish(kKatFolder);
     return status;
 }

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "test/kat_generator/kat_platform.hpp"
 
 namespace quorix::kat {
 namespace {
@@ -99,7 +102,11 @@ void progress_start(std::FILE *out, int suites, int interval_ms) {
     display.interval = std::chrono::milliseconds(interval_ms);
     display.start = Clock::now();
     display.stopping = false;
-    display.drawer = std::thread(drawer_loop);
+    try {
+        display.drawer = std::thread(drawer_loop);
+    } catch (const std::system_error &) {
+        return;  // no thread to draw with (none left, or none at all): no display
+    }
     display.on.store(true);
 }
 
@@ -158,12 +165,11 @@ void progress_finish(const char *folder) {
     display.on.store(false);
 
     if (!display.files.empty()) {
-        char *absolute = realpath(folder, nullptr);
+        const std::string absolute = absolute_path(folder);
         std::string names;
         for (const std::string &name : display.files) names += (names.empty() ? "" : ", ") + name;
-        std::fprintf(display.out, "Wrote %s to %s (%s)\n", names.c_str(),
-                     absolute != nullptr ? absolute : folder, elapsed_text().c_str());
-        std::free(absolute);
+        std::fprintf(display.out, "Wrote %s to %s (%s)\n", names.c_str(), absolute.c_str(),
+                     elapsed_text().c_str());
     }
     display.files.clear();
     display.suite_number = 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "test/kat_generator/kat_platform.hpp"
+
 namespace quorix::kat_test {
 
 // SM3 of the first `bitlen` bits of `message`.
@@ -28,8 +30,12 @@ int sm3_lanes();
 // with nothing changed, when this processor cannot run that width.
 bool use_sm3_lanes(int lanes);
 
-// Closes the stream of a KAT file: true when everything written reached it.
-bool close_complete(FILE *file);
+// Runs the handler that Ctrl-C (SIGINT, or CTRL_C_EVENT on Windows) runs
+// while `temp` is written, then closes `temp`'s stream and lock as the end of
+// the process would, but without ending this process.  True when the
+// handler passed the event on to end the process as it would have without
+// the handler (it re-raised the signal; it returned FALSE).
+bool interrupt_writer(quorix::kat::TemporaryFile &temp);
 
 // The progress line of the full-run entry (its call counter is process-wide).
 void progress_bar(const char *name);

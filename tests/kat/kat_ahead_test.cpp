@@ -44,10 +44,11 @@ TEST(AheadJob, DoneOnceWhoeverGetsToItFirst) {
     b.get();
     EXPECT_EQ(runs_b, 1);
     EXPECT_EQ(ran_b_on.load(), std::this_thread::get_id());
+    quorix::kat::AheadHelper helper;
     // The helper does a, and skips b, which is done.
-    quorix::kat::ahead_start({&a, &b});
+    helper.start({&a, &b});
     ASSERT_TRUE(eventually([&] { return runs_a == 1; }));
-    quorix::kat::ahead_stop();
+    helper.stop();
     a.get();
     b.get();
     EXPECT_EQ(runs_a, 1);
@@ -66,7 +67,8 @@ TEST(AheadJob, WaitsForTheHelper) {
         result = 42;
         return true;
     });
-    quorix::kat::ahead_start({&job});
+    quorix::kat::AheadHelper helper;
+    helper.start({&job});
     ASSERT_TRUE(eventually([&] { return started.load(); }));
     std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -76,7 +78,7 @@ TEST(AheadJob, WaitsForTheHelper) {
     EXPECT_EQ(result, 42);  // the helper's result is visible here
     EXPECT_EQ(runs, 1);
     releaser.join();
-    quorix::kat::ahead_stop();
+    helper.stop();
 }
 
 // Stopping the helper cuts its job short and runs no later job; whoever
@@ -98,9 +100,10 @@ TEST(AheadJob, AStoppedJobIsDoneAgainByWhoeverNeedsIt) {
         ++later_runs;
         return true;
     });
-    quorix::kat::ahead_start({&job, &later});
+    quorix::kat::AheadHelper helper;
+    helper.start({&job, &later});
     ASSERT_TRUE(eventually([&] { return started.load(); }));
-    quorix::kat::ahead_stop();
+    helper.stop();
     EXPECT_EQ(stopped_runs, 1);
     EXPECT_EQ(later_runs, 0);
     job.get();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "test/kat_generator/KAT_CryptHash.hpp"
+#include "test/kat_generator/kat_platform.hpp"
 #include "test/kat_generator/kat_test_hooks.hpp"
 #include "tests/kat/alloc_fault.hpp"
 #include "tests/kat/kat_test_support.hpp"
@@ -304,11 +305,11 @@ TEST(KatSuites, LostWritesCountEvenWhenTheCloseSucceeds) {
         FILE *f = std::fopen("/dev/full", "wb");
         ASSERT_NE(f, nullptr);
         for (int i = 0; i < bytes; ++i) std::fputc('x', f);
-        EXPECT_FALSE(quorix::kat_test::close_complete(f)) << bytes << " bytes";
+        EXPECT_FALSE(quorix::kat::close_complete(f)) << bytes << " bytes";
     }
     FILE *f = std::tmpfile();
     std::fputs("Msg_Len = 0\n", f);
-    EXPECT_TRUE(quorix::kat_test::close_complete(f));
+    EXPECT_TRUE(quorix::kat::close_complete(f));
 }
 
 }  // namespace

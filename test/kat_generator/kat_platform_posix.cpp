@@ -1,5 +1,4 @@
-#include "test/kat_generator/kat_file.hpp"
-
+// The KAT programs' system calls on POSIX systems.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+
+#include "test/kat_generator/kat_platform.hpp"
 
 namespace {
 
@@ -22,10 +25,10 @@ namespace {
 // file is renamed or removed: the handler never removes a name that is not
 // (or no longer) this process's temporary file.  A signal in between leaves
 // the file to the next run's clean-up, as SIGKILL does.
+// A signal handler may touch only lock-free atomics or volatile
+// sig_atomic_t; the latter is that on every target.
 char g_pending_path[sizeof quorix::kat::TemporaryFile::path];
-// An int, not a bool: gcc 12 makes no byte-wide atomic lock-free on riscv64.
-std::atomic<int> g_pending{0};
-static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+volatile std::sig_atomic_t g_pending = 0;
 
 constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
@@ -33,7 +36,7 @@ constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGTERM};
 // done without the handler (the handler is reset on entry and the signal
 // stays blocked until the handler returns).  Async-signal-safe calls only.
 extern "C" void remove_pending_on_signal(int signal_number) {
-    if (g_pending.load(std::memory_order_acquire)) unlink(g_pending_path);
+    if (g_pending != 0) unlink(g_pending_path);
     raise(signal_number);
 }
 
@@ -60,12 +63,18 @@ void install_signal_handlers() {
     }
 }
 
+// The compiler barriers keep the path's bytes before the flag and the flag's
+// clearing before what follows: the handler runs on this thread.
 void set_pending(const char *path) {
     std::strcpy(g_pending_path, path);
-    g_pending.store(1, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_pending = 1;
 }
 
-void clear_pending() { g_pending.store(0, std::memory_order_release); }
+void clear_pending() {
+    g_pending = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 // ---------------------------------------------------------------------------
 // Locks
@@ -88,22 +97,6 @@ bool lock_new_file(int fd, const char *path) {
     return still_named(fd, AT_FDCWD, path);
 }
 
-// True when `name` is .<file_name>.XXXXXX, the X standing for the letters
-// and digits of mkstemp.
-bool is_temporary_name(const char *name, const char *file_name) {
-    constexpr std::size_t kRandomChars = 6;
-    const std::size_t length = std::strlen(file_name);
-    if (name[0] != '.' || std::strncmp(name + 1, file_name, length) != 0) return false;
-    const char *tail = name + 1 + length;
-    if (*tail++ != '.' || std::strlen(tail) != kRandomChars) return false;
-    for (const char *c = tail; *c != '\0'; ++c) {
-        const bool alphanumeric =
-            (*c >= '0' && *c <= '9') || (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
-        if (!alphanumeric) return false;
-    }
-    return true;
-}
-
 // Removes `name` in `dir_fd` if it is a regular file that nobody holds
 // locked.  The lock is held across the check and the removal, and the name
 // must still be the file that was locked: a writer that finished meanwhile
@@ -119,19 +112,39 @@ void remove_if_abandoned(int dir_fd, const char *name) {
     close(fd);
 }
 
-// Closes `file`; true when everything written to it reached the file.  The
-// stream's error indicator counts as well as the close: after a failed
-// buffered write the C library may drop the buffer, and the close then
-// reports success although data was lost.
-bool close_complete(std::FILE *file) {
-    const bool write_failed = std::ferror(file) != 0;
-    const bool close_failed = std::fclose(file) != 0;
-    return !write_failed && !close_failed;
+// Another descriptor of the open file `fd` at `path`.  Where the system
+// has no dup (WebAssembly's emulation of it under Node), the file is opened
+// again by its name, and taken only if it is the same file.
+int second_descriptor(int fd, const char *path) {
+    const int copy = dup(fd);
+    if (copy >= 0) return copy;
+    const int again = open(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (again < 0) return -1;
+    struct stat first, second;
+    if (fstat(fd, &first) == 0 && fstat(again, &second) == 0 && first.st_dev == second.st_dev &&
+        first.st_ino == second.st_ino)
+        return again;
+    close(again);
+    return -1;
 }
 
 }  // namespace
 
 namespace quorix::kat {
+
+int make_directory(const char *name) { return mkdir(name, 0755); }
+
+bool name_exists(const char *name) { return access(name, F_OK) == 0; }
+
+std::string absolute_path(const char *name) {
+    char *absolute = realpath(name, nullptr);
+    if (absolute == nullptr) return name;
+    std::string path = absolute;
+    std::free(absolute);
+    return path;
+}
+
+bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 
 bool open_temporary(const char *folder, const char *file_name, TemporaryFile &temp) {
     install_signal_handlers();
@@ -155,7 +168,7 @@ bool open_temporary(const char *folder, const char *file_name, TemporaryFile &te
         (void)fchmod(fd, 0666 & ~mask);
         // The stream has a descriptor of its own, so that the lock outlives
         // the stream's close until the file is renamed or removed.
-        const int stream_fd = dup(fd);
+        const int stream_fd = second_descriptor(fd, temp.path);
         temp.stream = stream_fd < 0 ? nullptr : fdopen(stream_fd, "wb");
         if (temp.stream != nullptr) {
             temp.lock = fd;
@@ -179,7 +192,7 @@ bool finish_temporary(TemporaryFile &temp, const char *final_path, bool keep) {
     clear_pending();
     if (ok && keep) ok = std::rename(temp.path, final_path) == 0;
     if (!ok || !keep) unlink(temp.path);
-    close(temp.lock);
+    close(static_cast<int>(temp.lock));
     temp.lock = -1;
     return ok;
 }
@@ -204,5 +217,25 @@ void remove_abandoned_temporaries(const char *folder, const char *const file_nam
 #ifdef QUORIX_KAT_TEST_HOOKS
 #include "test/kat_generator/kat_test_hooks.hpp"
 
-bool quorix::kat_test::close_complete(FILE *file) { return ::close_complete(file); }
+namespace {
+volatile std::sig_atomic_t g_reraised = 0;
+extern "C" void note_reraise(int) { g_reraised = 1; }
+}  // namespace
+
+// The handler's re-raise lands in a recording handler instead of ending
+// the process.
+bool quorix::kat_test::interrupt_writer(quorix::kat::TemporaryFile &temp) {
+    struct sigaction record, previous;
+    std::memset(&record, 0, sizeof record);
+    record.sa_handler = note_reraise;
+    sigemptyset(&record.sa_mask);
+    g_reraised = 0;
+    sigaction(SIGINT, &record, &previous);
+    remove_pending_on_signal(SIGINT);
+    sigaction(SIGINT, &previous, nullptr);
+    std::fclose(temp.stream);
+    close(static_cast<int>(temp.lock));
+    temp = {};
+    return g_reraised != 0;
+}
 #endif

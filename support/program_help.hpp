@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-namespace quorix::tools {
+namespace quorix::support {
 
 struct ProgramHelp {
     const char *name;         // "bench_ref"
@@ -45,4 +45,4 @@ inline std::optional<int> answer_help_or_version(int argc, char **argv, const Pr
     return 0;
 }
 
-}  // namespace quorix::tools
+}  // namespace quorix::support

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Tests the npm package as a user receives it.
+#   run_package_tests.sh PACKAGE_DIR SCRATCH_DIR
+# packs PACKAGE_DIR with npm, installs the tarball into a fresh project in
+# SCRATCH_DIR (with this folder's pinned test tools, from the npm registry),
+# then runs there: Node's test runner on the package, the TypeScript compiler
+# on its declarations, and the page in a headless Chromium.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+pkg=$(cd "$1" && pwd)
+rm -rf "$2"
+mkdir -p "$2"
+scratch=$(cd "$2" && pwd)
+
+tarball=$(cd "$pkg" && npm pack --silent --pack-destination "$scratch")
+cp "$here/package.json" "$here/package-lock.json" "$here/tsconfig.json" "$here"/*.ts "$here"/*.cts \
+   "$here"/*.test.mjs "$scratch/"
+cd "$scratch"
+npm ci --silent --no-audit --no-fund
+npm install --silent --no-audit --no-fund --no-save "./$tarball"
+echo "package: $tarball, $(stat -c %s "$tarball") bytes"
+
+# The page's folder: its own files and the package's ES module.
+mkdir -p page
+cp "$root/js/page/index.html" "$root/js/page/page.js" "$root/js/page/worker.js" page/
+cp node_modules/quorix768/dist/quorix768.mjs page/
+
+export QUORIX_DUMP_EXPECTED=$root/tests/data/dump_expected.txt
+export QUORIX_VECTORS_JSON=$root/implementers/quorix768_vectors.json
+export QUORIX_PAGE_DIR=$scratch/page QUORIX_SCRATCH=$scratch QUORIX_SCREENSHOT=$scratch/page.png
+npx tsc -p tsconfig.json
+echo "TypeScript: the declarations check"
+node --test package.test.mjs page.test.mjs
