@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "common/always_inline.hpp"
 #include "quorix/crypt_hash.h"
 
 #if !defined(__ARM_FEATURE_AES) && !defined(__ARM_FEATURE_CRYPTO)
@@ -28,28 +29,26 @@
 namespace quorix::armv8 {
 namespace {
 
-#define QUORIX_ARMV8_INLINE [[gnu::always_inline]] static inline
-
 struct Ops {
     using vec = uint8x16_t;
     using mask = uint64x2_t;
 
     // Cells in memory are two native 64-bit words, low word first.
-    QUORIX_ARMV8_INLINE vec load_cell(const cell128 *c) {
+    QUORIX_ALWAYS_INLINE static vec load_cell(const cell128 *c) {
         return vreinterpretq_u8_u64(vld1q_u64(&c->low));
     }
-    QUORIX_ARMV8_INLINE void store_cell(cell128 *c, vec v) {
+    QUORIX_ALWAYS_INLINE static void store_cell(cell128 *c, vec v) {
         vst1q_u64(&c->low, vreinterpretq_u64_u8(v));
     }
     // Sixteen message bytes: byte k into byte lane k.
-    QUORIX_ARMV8_INLINE vec load_bytes(const uint8_t *p) { return vld1q_u8(p); }
-    QUORIX_ARMV8_INLINE void store_bytes(uint8_t *p, vec v) { vst1q_u8(p, v); }
-    QUORIX_ARMV8_INLINE vec zerov() { return vdupq_n_u8(0); }
-    QUORIX_ARMV8_INLINE vec xorv(vec a, vec b) { return veorq_u8(a, b); }
+    QUORIX_ALWAYS_INLINE static vec load_bytes(const uint8_t *p) { return vld1q_u8(p); }
+    QUORIX_ALWAYS_INLINE static void store_bytes(uint8_t *p, vec v) { vst1q_u8(p, v); }
+    QUORIX_ALWAYS_INLINE static vec zerov() { return vdupq_n_u8(0); }
+    QUORIX_ALWAYS_INLINE static vec xorv(vec a, vec b) { return veorq_u8(a, b); }
 
     // A cell whose low word is `low` and whose high word is zero: round keys,
     // round constants and the bit length all enter the state this way.
-    QUORIX_ARMV8_INLINE vec low_lane(uint64_t low) {
+    QUORIX_ALWAYS_INLINE static vec low_lane(uint64_t low) {
         return vreinterpretq_u8_u64(vcombine_u64(vcreate_u64(low), vcreate_u64(0)));
     }
 
@@ -58,7 +57,7 @@ struct Ops {
     // AESE adds its key before ShiftRows and SubBytes, so it gets a zero key
     // and the round key is added after AESMC; the two stay adjacent, so cores
     // that fuse AESE with AESMC run the pair as one operation.
-    QUORIX_ARMV8_INLINE vec aes_round(vec cell, vec key) {
+    QUORIX_ALWAYS_INLINE static vec aes_round(vec cell, vec key) {
         return xorv(vaesmcq_u8(vaeseq_u8(cell, zerov())), key);
     }
 
@@ -70,11 +69,11 @@ struct Ops {
     // the lanes puts bit 127's mask on the low lane and bit 63's on the high
     // lane, and the mask vector (R, 1) turns them into the reduction and the
     // carry.  Five instructions, no branch and no table.
-    QUORIX_ARMV8_INLINE mask doubling_mask(uint64_t reduction) {
+    QUORIX_ALWAYS_INLINE static mask doubling_mask(uint64_t reduction) {
         return vcombine_u64(vcreate_u64(reduction), vcreate_u64(1));
     }
 
-    QUORIX_ARMV8_INLINE vec gf128_double(vec cell, mask m) {
+    QUORIX_ALWAYS_INLINE static vec gf128_double(vec cell, mask m) {
         const uint64x2_t x = vreinterpretq_u64_u8(cell);
         const uint64x2_t top_bits =
             vreinterpretq_u64_s64(vshrq_n_s64(vreinterpretq_s64_u64(x), 63));

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "cli/quote.hpp"
 #include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
+#include "quorix_known_implementations.h"
 
 namespace quorix::cli {
 
@@ -106,6 +108,32 @@ std::string first_conflict(const Options &opt) {
     return {};
 }
 
+// The paragraph of --impl, with the names of the build's table of
+// implementations, wrapped like the rest of the help text.
+std::string impl_help() {
+    const std::string_view words =
+        "hash with the implementation NAME (" QUORIX_KNOWN_IMPLEMENTATION_NAMES
+        ") instead of the one the library chooses";
+    constexpr std::size_t kFirstColumn = 24, kIndent = 26, kWidth = 74;
+    std::string text;
+    std::size_t column = kFirstColumn;
+    for (std::size_t at = 0; at < words.size();) {
+        const std::size_t end = std::min(words.find(' ', at), words.size());
+        const std::string_view word = words.substr(at, end - at);
+        if (!text.empty() && column + 1 + word.size() > kWidth) {
+            text += "\n" + std::string(kIndent, ' ');
+            column = kIndent;
+        } else if (!text.empty()) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return text;
+}
+
 void print_help(Output &out) {
     out.text() += R"(Usage: quorix768sum [OPTION]... [FILE]...
 Print or check Quorix_768 (768-bit) checksums.
@@ -121,9 +149,9 @@ With no FILE, or when FILE is -, read standard input.
                           write lines tagged QUORIX768-BITS=N
   -j, --jobs=N          hash on N threads, each reading several files
                           side by side (default: the number of processors)
-      --impl=NAME       hash with the implementation NAME (ref, ct, split,
-                          aesni, vaes256, vaes, armv8) instead of the one
-                          the library chooses
+      --impl=NAME       )";
+    out.text() += impl_help();
+    out.text() += R"(
 
 The following five options are useful only when verifying checksums:
       --ignore-missing  don't fail or report status for missing files

@@ -6,6 +6,8 @@
 // vaes256/vaes256_cell.hpp).
 #pragma once
 
+#include "common/always_inline.hpp"
+
 namespace quorix {
 // Internal linkage: each implementation unit instantiates it with its own
 // instruction-set flags.
@@ -21,8 +23,8 @@ namespace {
 // are most of a round's work, and this form makes the AES-NI hash about 15%
 // faster than doubling each a_j.
 template <class Vector, class Double>
-[[gnu::always_inline]] inline void mix_circulant(Vector &a0, Vector &a1, Vector &a2, Vector &a3,
-                                                 Double twice) {
+QUORIX_ALWAYS_INLINE void mix_circulant(Vector &a0, Vector &a1, Vector &a2, Vector &a3,
+                                        Double twice) {
     const Vector t0 = a0 ^ a1, t1 = a1 ^ a2, t2 = a2 ^ a3;
     const Vector d0 = twice(t0), d1 = twice(t1), d2 = twice(t2);
     const Vector t2d0 = t2 ^ d0;

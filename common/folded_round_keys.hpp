@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/quorix_mode.hpp"
+#include "common/always_inline.hpp"
 #include "common/quorix_scalar.hpp"
+#include "common/quorix_schedule.hpp"
 #include "common/quorix_tables.hpp"
 
 namespace quorix {
@@ -28,7 +29,7 @@ namespace {
 // M^4 = 2^4 I + 3^4 P^4 + P^8 + P^12 = (x^4 + (x^4 + 1) + 1 + 1) I = I.  The
 // constants are folded with the portable mixing itself.
 // The round indices each table holds: as many as the longest segment of the
-// mode's schedule runs (kSchedule in common/quorix_mode.hpp), since a segment
+// mode's schedule runs (kSchedule in common/quorix_schedule.hpp), since a segment
 // reads its key's rounds from index 0 on and a lane without work reads the
 // block key's rounds for as long as the longest segment.
 inline constexpr int kRoundIndices = kLongestSegment;
@@ -89,13 +90,13 @@ alignas(64) inline constexpr KeyTable kRoundKeys3 = make_round_keys(kRoundKeyLow
 alignas(64) inline constexpr KeyTable kRoundKeys4 = make_round_keys(kRoundKeyLow<RoundKey::final>);
 
 // The table of round key k, for lanes that each run their own key.
-[[gnu::always_inline]] inline const KeyTable &key_table(RoundKey k) {
+QUORIX_ALWAYS_INLINE const KeyTable &key_table(RoundKey k) {
     return k == RoundKey::block ? kRoundKeys0 : k == RoundKey::length ? kRoundKeys3 : kRoundKeys4;
 }
 
 // One table per round key of the mode; any other key does not compile.
 template <RoundKey K>
-[[gnu::always_inline]] inline const RowKeys &round_keys(int index) {
+QUORIX_ALWAYS_INLINE const RowKeys &round_keys(int index) {
     static_assert(K == RoundKey::block || K == RoundKey::length || K == RoundKey::final);
     const KeyTable &table = K == RoundKey::block    ? kRoundKeys0
                             : K == RoundKey::length ? kRoundKeys3

@@ -42,19 +42,11 @@
 #include "byte_order.hpp"
 #include "common/ct_checks.hpp"
 #include "common/quorix_impl.hpp"
+#include "common/quorix_schedule.hpp"
 #include "quorix/crypt_hash.h"
 #include "quorix_tables.hpp"
 
 namespace quorix {
-
-// The round keys of the mode: (key, 0) with the key in the low word.  Blocks
-// are absorbed under `block`, the rounds after the length under `length`,
-// and the closing rounds under `final`.
-enum class RoundKey : uint64_t { block = 0, length = 3, final = 4 };
-
-// The low word of round key K.
-template <RoundKey K>
-inline constexpr uint64_t kRoundKeyLow = static_cast<uint64_t>(K);
 
 template <class P>
 concept ModePolicy = requires(typename P::State &s, state_4x4 *cells, const uint8_t *block,
@@ -81,51 +73,7 @@ inline constexpr std::size_t kSlackBytes = QUORIX_768_SLACK_BYTES;
 inline constexpr int kDigestCells[6] = {0, 3, 6, 9, 13, 15};
 
 // ------------------------------------------------------------ Schedule
-// The schedule of one message, top to bottom.  Each segment puts one input
-// into the state and then runs `rounds` rounds of P under `key`, round index
-// 0 first.  The two block segments run once per block of their source (the
-// whole blocks: none or more; the last blocks: one or two), the others once;
-// the digest is taken after the last segment.  This table is the only place
-// that says which inputs, keys and round counts the mode runs, in which
-// order: one message (absorb_blocks() and finish()) and the lanes
-// (run_lanes()) both walk it.
-enum class SegmentKind {
-    whole_blocks,  // a whole block of message bytes, read in place
-    last_blocks,   // a last block with the padding bit, from last_blocks()
-    length,        // the message length in bits
-    closing,       // nothing: the closing rounds
-};
-
-struct Segment {
-    SegmentKind kind;
-    RoundKey key;
-    int rounds;
-};
-
-inline constexpr Segment kSchedule[] = {
-    {SegmentKind::whole_blocks, RoundKey::block, 11},
-    {SegmentKind::last_blocks, RoundKey::block, 11},
-    {SegmentKind::length, RoundKey::length, 15},
-    {SegmentKind::closing, RoundKey::final, 11},
-};
-inline constexpr int kSegments = static_cast<int>(std::size(kSchedule));
-
-// The streaming state absorbs whole blocks as they come and leaves the rest
-// of the schedule to finish(): the whole blocks must come first.
-static_assert(kSchedule[0].kind == SegmentKind::whole_blocks);
-
-// The most rounds one segment runs.  Implementations that precompute their
-// round keys (common/folded_round_keys.hpp) hold this many round indices
-// per key: the lanes read a segment's rounds from its key's index 0 on, and
-// a lane without work reads the block key's rounds for as long as the
-// longest segment.  Those tables are sized from this constant and check it.
-inline constexpr int kLongestSegment = [] {
-    int longest = 0;
-    for (const Segment &s : kSchedule) longest = s.rounds > longest ? s.rounds : longest;
-    return longest;
-}();
-// Every round index reads three round constants.
-static_assert(3 * static_cast<std::size_t>(kLongestSegment) <= kFibonacciWords);
+// kSchedule, the segments of one message: common/quorix_schedule.hpp.
 
 // ceil(bits / 8) without the wrap-around of (bits + 7) / 8 near 2^64.
 constexpr uint64_t message_bytes(uint64_t bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }

@@ -97,19 +97,19 @@ constexpr cell128 aes_round(const TTables &t, cell128 x, cell128 key) {
 // copies it in and out.
 
 // Step 1: the AES round of every cell under the one round key.
-constexpr void sub_cells(state_4x4 &s, const TTables &t, cell128 key) {
+constexpr void subword_4x4_st(state_4x4 &s, cell128 key, const TTables &t) {
     for (cell128 &c : s.cell) c = aes_round(t, c, key);
 }
 
 // Step 2: column c is the cells c, c + 4, c + 8, c + 12.
-constexpr void mix_columns(state_4x4 &s) {
+constexpr void mix_column_4x4_st(state_4x4 &s) {
     for (int c = 0; c < 4; ++c)
         mix4(s.cell[c], s.cell[c + 4], s.cell[c + 8], s.cell[c + 12], kReduceMC4);
 }
 
 // Step 3: the constant triple of round `index` into the low words of column
 // 3, rows 1 to 3.  `index` is 0 to 15; others read outside the table.
-constexpr void add_constants(state_4x4 &s, int32_t index) {
+constexpr void add_constant_4x4_st(state_4x4 &s, int32_t index) {
     const std::size_t first = 3 * static_cast<std::size_t>(index);
     s.cell[7].low ^= Fibonacci_4x4[first];
     s.cell[11].low ^= Fibonacci_4x4[first + 1];
@@ -117,7 +117,7 @@ constexpr void add_constants(state_4x4 &s, int32_t index) {
 }
 
 // Step 4: diagonal d holds, in row r, the cell of column (r + d) mod 4.
-constexpr void mix_diagonals(state_4x4 &s) {
+constexpr void mix_diagonal_4x4_st(state_4x4 &s) {
     mix4(s.cell[0], s.cell[5], s.cell[10], s.cell[15], kReduceMD4);
     mix4(s.cell[1], s.cell[6], s.cell[11], s.cell[12], kReduceMD4);
     mix4(s.cell[2], s.cell[7], s.cell[8], s.cell[13], kReduceMD4);
@@ -125,11 +125,11 @@ constexpr void mix_diagonals(state_4x4 &s) {
 }
 
 // One round of P.
-constexpr void round_p(state_4x4 &s, const TTables &t, cell128 key, int32_t index) {
-    sub_cells(s, t, key);
-    mix_columns(s);
-    add_constants(s, index);
-    mix_diagonals(s);
+constexpr void permutation_p_4x4_st(state_4x4 &s, cell128 key, int32_t index, const TTables &t) {
+    subword_4x4_st(s, key, t);
+    mix_column_4x4_st(s);
+    add_constant_4x4_st(s, index);
+    mix_diagonal_4x4_st(s);
 }
 
 // ---------------------------------------------------------------- Absorbing

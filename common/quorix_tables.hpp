@@ -121,4 +121,13 @@ alignas(32) inline constexpr uint64_t Quorix_IV[16][2] = {
 };
 
 }  // namespace
+
+// The round keys of the mode: (key, 0) with the key in the low word.  Blocks
+// are absorbed under `block`, the rounds after the length under `length`,
+// and the closing rounds under `final`.
+enum class RoundKey : uint64_t { block = 0, length = 3, final = 4 };
+
+// The low word of round key K.
+template <RoundKey K>
+inline constexpr uint64_t kRoundKeyLow = static_cast<uint64_t>(K);
 }  // namespace quorix

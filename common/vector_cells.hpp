@@ -20,14 +20,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/always_inline.hpp"
 #include "common/circulant_mix.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
 
 namespace quorix {
 namespace {
-
-#define QUORIX_VECTOR_INLINE [[gnu::always_inline]] inline
 
 template <class Ops>
 struct VectorCells {
@@ -39,29 +38,29 @@ struct VectorCells {
 
     // (a0, a1, a2, a3) := M (a0, a1, a2, a3) with M the circulant (2, 3, 1, 1),
     // in the three-doubling form of common/circulant_mix.hpp.
-    QUORIX_VECTOR_INLINE static void mix4(vec &a0, vec &a1, vec &a2, vec &a3, mask m) {
+    QUORIX_ALWAYS_INLINE static void mix4(vec &a0, vec &a1, vec &a2, vec &a3, mask m) {
         mix_circulant(a0, a1, a2, a3, [m](vec x) { return Ops::gf128_double(x, m); });
     }
 
-    QUORIX_VECTOR_INLINE static void subword_4x4_st(State &s, vec key) {
+    QUORIX_ALWAYS_INLINE static void subword_4x4_st(State &s, vec key) {
         for (vec &cell : s.c) cell = Ops::aes_round(cell, key);
     }
 
-    QUORIX_VECTOR_INLINE static void mix_column_4x4_st(State &s) {
+    QUORIX_ALWAYS_INLINE static void mix_column_4x4_st(State &s) {
         const mask m = Ops::doubling_mask(kReduceMC4);
         for (int c = 0; c < 4; ++c) mix4(s.c[c], s.c[c + 4], s.c[c + 8], s.c[c + 12], m);
     }
 
     // Round index i adds the Fibonacci triple 3i .. 3i + 2 to the low words
     // of cells 7, 11 and 15.
-    QUORIX_VECTOR_INLINE static void add_constant_4x4_st(State &s, int index) {
+    QUORIX_ALWAYS_INLINE static void add_constant_4x4_st(State &s, int index) {
         const uint64_t *constants = &Fibonacci_4x4[3 * static_cast<std::size_t>(index)];
         s.c[7] = Ops::xorv(s.c[7], Ops::low_lane(constants[0]));
         s.c[11] = Ops::xorv(s.c[11], Ops::low_lane(constants[1]));
         s.c[15] = Ops::xorv(s.c[15], Ops::low_lane(constants[2]));
     }
 
-    QUORIX_VECTOR_INLINE static void mix_diagonal_4x4_st(State &s) {
+    QUORIX_ALWAYS_INLINE static void mix_diagonal_4x4_st(State &s) {
         const mask m = Ops::doubling_mask(kReduceMD4);
         mix4(s.c[0], s.c[5], s.c[10], s.c[15], m);
         mix4(s.c[1], s.c[6], s.c[11], s.c[12], m);
@@ -70,30 +69,30 @@ struct VectorCells {
     }
 
     // ------------------------------------------------ the mode's policy
-    QUORIX_VECTOR_INLINE static State load(state_4x4 *cells) {
+    QUORIX_ALWAYS_INLINE static State load(state_4x4 *cells) {
         State s;
         for (int i = 0; i < 16; ++i) s.c[i] = Ops::load_cell(&cells->cell[i]);
         return s;
     }
-    QUORIX_VECTOR_INLINE static void absorb(State &s, const uint8_t *block) {
+    QUORIX_ALWAYS_INLINE static void absorb(State &s, const uint8_t *block) {
         for (int k = 0; k < 4; ++k)
             s.c[5 * k] = Ops::xorv(s.c[5 * k], Ops::load_bytes(block + 16 * k));
     }
     template <RoundKey K>
-    QUORIX_VECTOR_INLINE static void round(State &s, int index) {
+    QUORIX_ALWAYS_INLINE static void round(State &s, int index) {
         subword_4x4_st(s, Ops::low_lane(kRoundKeyLow<K>));
         mix_column_4x4_st(s);
         add_constant_4x4_st(s, index);
         mix_diagonal_4x4_st(s);
     }
-    QUORIX_VECTOR_INLINE static void inject_length(State &s, uint64_t bits) {
+    QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
         const vec length = Ops::low_lane(bits);
         for (int k = 0; k < 4; ++k) s.c[5 * k] = Ops::xorv(s.c[5 * k], length);
     }
-    QUORIX_VECTOR_INLINE static void store(State &s, state_4x4 *work) {
+    QUORIX_ALWAYS_INLINE static void store(State &s, state_4x4 *work) {
         for (int i = 0; i < 16; ++i) Ops::store_cell(&work->cell[i], s.c[i]);
     }
-    QUORIX_VECTOR_INLINE static void zero_word(uint8_t *word) {
+    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) {
         Ops::store_bytes(word, Ops::zerov());
     }
 };

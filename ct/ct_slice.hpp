@@ -30,14 +30,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/always_inline.hpp"
+
 namespace quorix::ct {
 namespace {
 
 struct Slice {
     uint64_t w[8];
 };
-
-#define QUORIX_CT_INLINE [[gnu::always_inline]] inline
 
 // Every slot of one nibble bit pattern, and every position of one slot.
 constexpr uint64_t kSlot0 = 0x1111111111111111;
@@ -57,7 +57,7 @@ constexpr uint64_t gather_bytes(uint64_t v) {
 
 // Exchanges the bits of a selected by `mask` with the bits of b selected by
 // mask << shift.
-QUORIX_CT_INLINE constexpr void swap_bits(uint64_t &a, uint64_t &b, int shift, uint64_t mask) {
+QUORIX_ALWAYS_INLINE constexpr void swap_bits(uint64_t &a, uint64_t &b, int shift, uint64_t mask) {
     const uint64_t t = ((a >> shift) ^ b) & mask;
     b ^= t;
     a ^= t << shift;
@@ -66,7 +66,7 @@ QUORIX_CT_INLINE constexpr void swap_bits(uint64_t &a, uint64_t &b, int shift, u
 // Transposes the eight 8 x 8 bit matrices formed by byte m of the eight words:
 // afterwards bit i of byte m of word j is what bit j of byte m of word i was.
 // Its own inverse.
-QUORIX_CT_INLINE constexpr void transpose8(uint64_t x[8]) {
+QUORIX_ALWAYS_INLINE constexpr void transpose8(uint64_t x[8]) {
     for (int i = 0; i < 4; ++i) swap_bits(x[i], x[i + 4], 4, 0x0F0F0F0F0F0F0F0F);
     for (int i : {0, 1, 4, 5}) swap_bits(x[i], x[i + 2], 2, 0x3333333333333333);
     for (int i : {0, 2, 4, 6}) swap_bits(x[i], x[i + 1], 1, 0x5555555555555555);
@@ -77,7 +77,7 @@ QUORIX_CT_INLINE constexpr void transpose8(uint64_t x[8]) {
 // m = 2 * row + column / 2 and i = 4 * (column mod 2) + slot that is the
 // layout above, so x[4h + s] interleaves the bytes of 32-bit half h of the
 // low and the high word of slot s.
-QUORIX_CT_INLINE constexpr Slice to_slice(const uint64_t (&cells)[4][2]) {
+QUORIX_ALWAYS_INLINE constexpr Slice to_slice(const uint64_t (&cells)[4][2]) {
     Slice out{};
     for (int h = 0; h < 2; ++h)
         for (int s = 0; s < 4; ++s)
@@ -87,7 +87,7 @@ QUORIX_CT_INLINE constexpr Slice to_slice(const uint64_t (&cells)[4][2]) {
     return out;
 }
 
-QUORIX_CT_INLINE constexpr void from_slice(Slice x, uint64_t (&cells)[4][2]) {
+QUORIX_ALWAYS_INLINE constexpr void from_slice(Slice x, uint64_t (&cells)[4][2]) {
     transpose8(x.w);
     for (int s = 0; s < 4; ++s) {
         cells[s][0] = gather_bytes(x.w[s]) | gather_bytes(x.w[4 + s]) << 32;
@@ -100,7 +100,7 @@ QUORIX_CT_INLINE constexpr void from_slice(Slice x, uint64_t (&cells)[4][2]) {
 // round key), as a circuit of 32 AND and 83 XOR gates over the eight bits:
 // a linear layer, the inversion in GF(2^8) through GF(2^4), and a linear
 // layer back.
-QUORIX_CT_INLINE void sub_bytes_without_constant(Slice &q) {
+QUORIX_ALWAYS_INLINE void sub_bytes_without_constant(Slice &q) {
     const uint64_t x0 = q.w[7], x1 = q.w[6], x2 = q.w[5], x3 = q.w[4];
     const uint64_t x4 = q.w[3], x5 = q.w[2], x6 = q.w[1], x7 = q.w[0];
 
@@ -181,7 +181,7 @@ constexpr int bit_position(int phase, int slot, int k) {
 }
 
 template <int n>
-QUORIX_CT_INLINE constexpr uint64_t rotr64(uint64_t x) {
+QUORIX_ALWAYS_INLINE constexpr uint64_t rotr64(uint64_t x) {
     static_assert(n >= 0 && n < 64);
     if constexpr (n == 0) {
         return x;
@@ -193,7 +193,7 @@ QUORIX_CT_INLINE constexpr uint64_t rotr64(uint64_t x) {
 // The bit `rows` rows and `columns` columns further on (both mod 4), in the
 // same slot, moved to every position.
 template <int rows, int columns>
-QUORIX_CT_INLINE constexpr uint64_t take(uint64_t x) {
+QUORIX_ALWAYS_INLINE constexpr uint64_t take(uint64_t x) {
     constexpr int straight = (16 * rows + 4 * columns) % 64;
     if constexpr (columns == 0) {
         return rotr64<straight>(x);
@@ -209,7 +209,7 @@ QUORIX_CT_INLINE constexpr uint64_t take(uint64_t x) {
 // swap columns 0 with 1 and 2 with 3; then row 1 swaps columns 1 and 3, row 2
 // columns 0, 1 with 2, 3, and row 3 columns 0 and 2.  It takes phase J to
 // J - 1; only the conversions use it.
-QUORIX_CT_INLINE constexpr uint64_t shift_rows(uint64_t x) {
+QUORIX_ALWAYS_INLINE constexpr uint64_t shift_rows(uint64_t x) {
     uint64_t t = ((x >> 4) ^ x) & 0x0F0F00000F0F0000;
     x ^= t ^ (t << 4);
     t = ((x >> 8) ^ x) & 0x000F00FF00F00000;
@@ -232,7 +232,7 @@ constexpr Slice from_phase(const Slice &q, int phase) { return shifted_rows(q, p
 // further on.  Doubling in GF(2^8) renames the words and folds bit 7 back in
 // under x^8 + x^4 + x^3 + x + 1.
 template <int J>
-QUORIX_CT_INLINE void mix_columns(Slice &q) {
+QUORIX_ALWAYS_INLINE void mix_columns(Slice &q) {
     uint64_t next[8], u[8];
     for (int b = 0; b < 8; ++b) {
         next[b] = take<1, J>(q.w[b]);
@@ -258,14 +258,14 @@ constexpr Slice round_key_with_constant(uint64_t key_low, uint64_t key_high) {
 // AddRoundKey) on the four cells of q, which are at phase J and end at phase
 // J + 1; `key` is at phase J + 1.
 template <int J>
-QUORIX_CT_INLINE void aes_round(Slice &q, const Slice &key) {
+QUORIX_ALWAYS_INLINE void aes_round(Slice &q, const Slice &key) {
     sub_bytes_without_constant(q);
     mix_columns<(J + 1) % 4>(q);
     for (int b = 0; b < 8; ++b) q.w[b] ^= key.w[b];
 }
 
 // ------------------------------------------------- GF(2^128) arithmetic
-QUORIX_CT_INLINE Slice operator^(const Slice &a, const Slice &b) {
+QUORIX_ALWAYS_INLINE Slice operator^(const Slice &a, const Slice &b) {
     Slice r;
     for (int i = 0; i < 8; ++i) r.w[i] = a.w[i] ^ b.w[i];
     return r;
@@ -275,7 +275,7 @@ QUORIX_CT_INLINE Slice operator^(const Slice &a, const Slice &b) {
 // + 1 is one row down from byte k, except that byte 4c (row 0) follows byte
 // 4c - 1 (row 3, the column before); the columns are shifted by the phase.
 template <int J>
-QUORIX_CT_INLINE uint64_t next_byte(uint64_t x) {
+QUORIX_ALWAYS_INLINE uint64_t next_byte(uint64_t x) {
     constexpr uint64_t row0 = 0xFFFF;
     return (take<3, (4 - J) % 4>(x) & ~row0) | (take<3, (3 * J + 3) % 4>(x) & row0);
 }
@@ -285,7 +285,7 @@ QUORIX_CT_INLINE uint64_t next_byte(uint64_t x) {
 // (bit 127 of each slot's cell, at byte 0's positions) is set.  Resolved at
 // compile time.
 template <uint64_t R, int J, int b, int k = 0>
-QUORIX_CT_INLINE uint64_t reduction_terms(uint64_t top) {
+QUORIX_ALWAYS_INLINE uint64_t reduction_terms(uint64_t top) {
     if constexpr (k == 4) {
         return 0;
     } else {
@@ -305,7 +305,7 @@ inline constexpr int kTopBit = bit_position(J, 0, 15);
 // bit 0 of byte k + 1; bit 127 (bit 7 of byte 15) comes round to bit 0, which
 // is R's constant term, and is added at R's other terms.
 template <uint64_t R, int J>
-QUORIX_CT_INLINE Slice gf128_double(const Slice &a) {
+QUORIX_ALWAYS_INLINE Slice gf128_double(const Slice &a) {
     static_assert((R & 1) == 1 && R >> 32 == 0, "R has its constant term and fits in 32 bits");
     const uint64_t top = a.w[7] >> kTopBit<J> & 0xF;
     Slice d;
@@ -336,7 +336,7 @@ struct Mix4 {
     uint64_t carry[3];  // word b - 1 of t_0, t_1, t_2
     uint64_t top[3];    // bit 127 of t_0, t_1, t_2 of each slot, at byte 0's positions
 
-    QUORIX_CT_INLINE void start(const uint64_t (&a7)[4]) {
+    QUORIX_ALWAYS_INLINE void start(const uint64_t (&a7)[4]) {
         for (int j = 0; j < 3; ++j) {
             const uint64_t t7 = a7[j] ^ a7[j + 1];
             top[j] = t7 >> kTopBit<J> & 0xF;
@@ -344,7 +344,7 @@ struct Mix4 {
         }
     }
     template <int b>
-    QUORIX_CT_INLINE void step(uint64_t (&a)[4]) {
+    QUORIX_ALWAYS_INLINE void step(uint64_t (&a)[4]) {
         const uint64_t t0 = a[0] ^ a[1], t1 = a[1] ^ a[2], t2 = a[2] ^ a[3];
         const uint64_t d0 = carry[0] ^ reduction_terms<R, J, b>(top[0]);
         const uint64_t d1 = carry[1] ^ reduction_terms<R, J, b>(top[1]);
@@ -365,7 +365,7 @@ struct Mix4 {
 
 // The cell of slot (s + n) mod 4 moved to slot s.
 template <int n>
-QUORIX_CT_INLINE uint64_t rotate_slots(uint64_t w) {
+QUORIX_ALWAYS_INLINE uint64_t rotate_slots(uint64_t w) {
     static_assert(n >= 0 && n < 4);
     if constexpr (n == 0) {
         return w;
@@ -376,7 +376,7 @@ QUORIX_CT_INLINE uint64_t rotate_slots(uint64_t w) {
 }
 
 template <int n>
-QUORIX_CT_INLINE void rotate_slots(Slice &q) {
+QUORIX_ALWAYS_INLINE void rotate_slots(Slice &q) {
     for (uint64_t &w : q.w) w = rotate_slots<n>(w);
 }
 

@@ -64,7 +64,8 @@ template <int J>
 // stored.  The diagonal mixing's first word needs its inputs' word 7, so
 // that word of the column mixing is worked out first.  Rows at phase J.
 template <int J>
-QUORIX_CT_INLINE void mix_rows(Slice (&rows)[4], const Slice (&constants)[3]) {
+QUORIX_ALWAYS_INLINE void mix_column_add_constant_mix_diagonal_4x4_st(Slice (&rows)[4],
+                                                                      const Slice (&constants)[3]) {
     Mix4<kReduceMC4, J> columns;
     Mix4<kReduceMD4, J> diagonals;
     // Row r, rotated by r slots, has the cell of diagonal d in slot d.
@@ -106,10 +107,10 @@ QUORIX_CT_INLINE void mix_rows(Slice (&rows)[4], const Slice (&constants)[3]) {
 // One round of P on rows at phase J; they end at phase J + 1, at which `key`
 // is given.
 template <int J>
-void permutation_p(Slice (&rows)[4], const Slice &key, int index) {
+void permutation_p_4x4_st(Slice (&rows)[4], const Slice &key, int index) {
     constexpr int end = (J + 1) % 4;
     for (Slice &row : rows) aes_round_of_slice<J>(row, key);
-    mix_rows<end>(rows, kRoundConstants.row[end][index]);
+    mix_column_add_constant_mix_diagonal_4x4_st<end>(rows, kRoundConstants.row[end][index]);
 }
 
 void set_key(Cells &s, uint64_t key_low, uint64_t key_high) {
@@ -118,20 +119,20 @@ void set_key(Cells &s, uint64_t key_low, uint64_t key_high) {
 }
 
 // The phase is public (it counts rounds), so is the branch on it.
-void permutation_p(Cells &s, int index) {
+void permutation_p_4x4_st(Cells &s, int index) {
     const int end = (s.phase + 1) % 4;
     switch (s.phase) {
         case 0:
-            permutation_p<0>(s.row, s.key[end], index);
+            permutation_p_4x4_st<0>(s.row, s.key[end], index);
             break;
         case 1:
-            permutation_p<1>(s.row, s.key[end], index);
+            permutation_p_4x4_st<1>(s.row, s.key[end], index);
             break;
         case 2:
-            permutation_p<2>(s.row, s.key[end], index);
+            permutation_p_4x4_st<2>(s.row, s.key[end], index);
             break;
         default:
-            permutation_p<3>(s.row, s.key[end], index);
+            permutation_p_4x4_st<3>(s.row, s.key[end], index);
             break;
     }
     s.phase = end;
@@ -185,7 +186,7 @@ struct CtPolicy {
             set_key(s, key_low, 0);
             s.key_low = key_low;
         }
-        permutation_p(s, index);
+        permutation_p_4x4_st(s, index);
     }
     static void inject_length(State &s, uint64_t bits) {
         const uint64_t cells[4][2] = {{bits, 0}, {bits, 0}, {bits, 0}, {bits, 0}};
@@ -200,7 +201,7 @@ void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, uint64_t key_high, in
                           int rounds) {
     Cells s = CtPolicy::load(st);
     set_key(s, key_low, key_high);
-    for (int i = 0; i < rounds; ++i) permutation_p(s, index + i);
+    for (int i = 0; i < rounds; ++i) permutation_p_4x4_st(s, index + i);
     CtPolicy::store(s, st);
 }
 

@@ -15,7 +15,7 @@ namespace quorix::ref {
 // One round of the permutation P: AES round on every cell, column mixing,
 // round constants into column 3, diagonal mixing.
 void permutation_p_4x4_st(state_4x4 *st, uint64_t key_low, uint64_t key_high, int index) {
-    round_p(*st, kTeTables, {key_low, key_high}, index);
+    quorix::permutation_p_4x4_st(*st, {key_low, key_high}, index, kTeTables);
 }
 
 cell128 aesround(const cell128 &in, const cell128 &key) { return aes_round(kTeTables, in, key); }

@@ -100,25 +100,25 @@ void aesround(cell128 *out, const cell128 *in, const cell128 *key) {
 
 void subword_4x4_st(state_4x4 *state, uint64_t key_low, uint64_t key_high) {
     update(state, [=](state_4x4 &s) {
-        quorix::sub_cells(s, kExportedTables, {key_low, key_high});
+        quorix::subword_4x4_st(s, {key_low, key_high}, kExportedTables);
     });
 }
 
 void mix_column_4x4_st(state_4x4 *state) {
-    update(state, [](state_4x4 &s) { quorix::mix_columns(s); });
+    update(state, [](state_4x4 &s) { quorix::mix_column_4x4_st(s); });
 }
 
 void add_constant_4x4_st(state_4x4 *state, int32_t index) {
-    update(state, [=](state_4x4 &s) { quorix::add_constants(s, index); });
+    update(state, [=](state_4x4 &s) { quorix::add_constant_4x4_st(s, index); });
 }
 
 void mix_diagonal_4x4_st(state_4x4 *state) {
-    update(state, [](state_4x4 &s) { quorix::mix_diagonals(s); });
+    update(state, [](state_4x4 &s) { quorix::mix_diagonal_4x4_st(s); });
 }
 
 void permutation_p_4x4_st(state_4x4 *state, uint64_t key_low, uint64_t key_high, int32_t index) {
     update(state, [=](state_4x4 &s) {
-        quorix::round_p(s, kExportedTables, {key_low, key_high}, index);
+        quorix::permutation_p_4x4_st(s, {key_low, key_high}, index, kExportedTables);
     });
 }
 

@@ -1,33 +1,43 @@
-// The probe functions of tests/cell_probe.hpp over an implementation's cell
-// operations (see common/vector_cells.hpp).  Included only by the probe
-// units, which are built with the implementation's instruction-set flags;
-// everything here has internal linkage, so no copy built with those flags
-// can be picked by the linker for the rest of the test binary.
+// The probe of tests/implementation_probe.hpp for an implementation that
+// holds one cell per vector register (common/vector_cells.hpp).  Included
+// only by the probe units, which are built with the implementation's
+// instruction-set flags; everything here has internal linkage.
 #pragma once
 
-#include "tests/cell_probe.hpp"
+#include "common/vector_cells.hpp"
+#include "tests/implementation_probe.hpp"
 
 namespace quorix::test {
 namespace {
 
 template <class Ops>
 struct CellProbeOf {
-    static cell128 aes_round(const cell128 &x, const cell128 &key) {
-        cell128 out;
-        Ops::store_cell(&out, Ops::aes_round(Ops::load_cell(&x), Ops::load_cell(&key)));
-        return out;
+    using Cells = VectorCells<Ops>;
+    static void aes_round_cells(state_4x4 *st, const cell128 &key) {
+        for (cell128 &c : st->cell)
+            Ops::store_cell(&c, Ops::aes_round(Ops::load_cell(&c), Ops::load_cell(&key)));
     }
-    static cell128 aes_round_low_key(const cell128 &x, uint64_t key_low) {
-        cell128 out;
-        Ops::store_cell(&out, Ops::aes_round(Ops::load_cell(&x), Ops::low_lane(key_low)));
-        return out;
+    static void double_cells(state_4x4 *st, uint64_t reduction) {
+        for (cell128 &c : st->cell)
+            Ops::store_cell(&c,
+                            Ops::gf128_double(Ops::load_cell(&c), Ops::doubling_mask(reduction)));
     }
-    static cell128 gf128_double(const cell128 &x, uint64_t reduction) {
-        cell128 out;
-        Ops::store_cell(&out, Ops::gf128_double(Ops::load_cell(&x), Ops::doubling_mask(reduction)));
-        return out;
+    static void round(state_4x4 *st, RoundKey key, int index) {
+        typename Cells::State s = Cells::load(st);
+        switch (key) {
+            case RoundKey::block:
+                Cells::template round<RoundKey::block>(s, index);
+                break;
+            case RoundKey::length:
+                Cells::template round<RoundKey::length>(s, index);
+                break;
+            case RoundKey::final:
+                Cells::template round<RoundKey::final>(s, index);
+                break;
+        }
+        Cells::store(s, st);
     }
-    static constexpr CellProbe table = {aes_round, aes_round_low_key, gf128_double};
+    static constexpr ImplementationProbe probe = {aes_round_cells, double_cells, round};
 };
 
 }  // namespace

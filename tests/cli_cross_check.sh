@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quorix768sum's basic paths on another processor, run under its emulator:
-# files, standard input, --bits on partial bytes, a long input that streams
-# over many blocks on two threads, and -c with a good and a bad check file.
+# files, standard input, --bits on partial bytes (also of a file past 2^32
+# bytes), a long input that streams over many blocks on two threads, and -c
+# with a good and a bad check file.
 # The digests are the golden dump's, so a fault in the target's build (byte
 # order, word size, bit masking) shows as a wrong line.
 #   cli_cross_check.sh "<emulator>" <quorix768sum> <dump expected output>
@@ -64,6 +65,12 @@ t "--bits 7" 0 "QUORIX768-BITS=7 (b7) = $D7
 t "--bits 9, file and standard input" 0 "QUORIX768-BITS=9 (b9) = $D9
 QUORIX768-BITS=9 (-) = $D9
 " b9 --bits 9 b9 -
+# A file of 5 GiB (sparse: only its first two bytes are written) opens and
+# reads on every target, 32-bit ones included.
+cp b9 big && truncate -s 5G big
+t "--bits 9 of a file past 2^32 bytes" 0 "QUORIX768-BITS=9 (big) = $D9
+" /dev/null --bits 9 big
+rm -f big
 t "a long input, three times on two threads, in argument order" 0 "$D32768  pattern
 $A  abc
 $D32768  pattern

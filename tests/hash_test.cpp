@@ -13,14 +13,14 @@ namespace {
 
 constexpr std::size_t kDigest = 96;
 
-class ImplementationTest : public ::testing::TestWithParam<Implementation> {
+class ImplementationTest : public ::testing::TestWithParam<const Implementation *> {
 protected:
     void SetUp() override {
-        if (!GetParam().available()) GTEST_SKIP() << GetParam().unavailable_reason();
+        if (!runs_here(*GetParam())) GTEST_SKIP() << unavailable_reason(*GetParam());
     }
     Bytes hash(const uint8_t *msg, uint64_t bits) {
         Bytes d(kDigest);
-        EXPECT_EQ(GetParam().crypt_hash_768(msg, bits, d.data()), 0) << "bits=" << bits;
+        EXPECT_EQ(GetParam()->crypt_hash_768(msg, bits, d.data()), 0) << "bits=" << bits;
         return d;
     }
     Bytes hash(const Bytes &msg, uint64_t bits) { return hash(msg.data(), bits); }
@@ -51,7 +51,7 @@ TEST_P(ImplementationTest, NullMessageIsZeroBits) {
 TEST_P(ImplementationTest, LengthsNearTwoToThe64Fail) {
     for (uint64_t bits = UINT64_MAX - 7; bits != 0; ++bits) {
         Bytes d(kDigest, 0xA5);
-        EXPECT_EQ(GetParam().crypt_hash_768(nullptr, bits, d.data()), -1) << bits;
+        EXPECT_EQ(GetParam()->crypt_hash_768(nullptr, bits, d.data()), -1) << bits;
         EXPECT_EQ(d, Bytes(kDigest, 0xA5));
     }
 }
@@ -98,14 +98,14 @@ TEST_P(ImplementationTest, ReadsNothingPastTheMessage) {
         const Bytes expected = hash(data, bits);
         EXPECT_EQ(hash(end - len, bits), expected);
 
-        if (GetParam().quorix_768 != nullptr) {
+        if (GetParam()->quorix_768 != nullptr) {
             uint8_t *prepared = end - (len + 1);
             std::memcpy(prepared, data.data(), len);
             prepared[len] = 0;
             write_padding_bit(prepared, bits);
             Bytes d(kDigest);
             state_4x4 st;
-            GetParam().quorix_768(prepared, bits, d.data(), &st);
+            GetParam()->quorix_768(prepared, bits, d.data(), &st);
             EXPECT_EQ(d, expected);
         }
     }
@@ -131,7 +131,7 @@ TEST_P(ImplementationTest, MisalignedBuffers) {
         Bytes in(off + msg.size());
         std::memcpy(in.data() + off, msg.data(), msg.size());
         Bytes out(16 + kDigest + 16, 0x5A);
-        ASSERT_EQ(GetParam().crypt_hash_768(in.data() + off, bits, out.data() + off), 0);
+        ASSERT_EQ(GetParam()->crypt_hash_768(in.data() + off, bits, out.data() + off), 0);
         EXPECT_EQ(Bytes(out.begin() + off, out.begin() + off + kDigest), expected) << off;
         for (std::size_t i = 0; i < out.size(); ++i) {
             if (i < off || i >= off + kDigest) {
@@ -144,14 +144,14 @@ TEST_P(ImplementationTest, MisalignedBuffers) {
 // Quorix_768 ignores what the state held and leaves the final state behind:
 // the digest is its cells 0, 3, 6, 9, 13 and 15.
 TEST_P(ImplementationTest, CoreOverwritesStateAndKeepsFinalState) {
-    if (GetParam().quorix_768 == nullptr) GTEST_SKIP() << "no separate core function";
+    if (GetParam()->quorix_768 == nullptr) GTEST_SKIP() << "no separate core function";
     Bytes prepared(64 + 256, 0);
     prepared[0] = 0x80;  // the empty message
     state_4x4 zero{}, dirty;
     std::memset(&dirty, 0xC3, sizeof dirty);
     Bytes d1(kDigest), d2(kDigest);
-    GetParam().quorix_768(prepared.data(), 0, d1.data(), &zero);
-    GetParam().quorix_768(prepared.data(), 0, d2.data(), &dirty);
+    GetParam()->quorix_768(prepared.data(), 0, d1.data(), &zero);
+    GetParam()->quorix_768(prepared.data(), 0, d2.data(), &dirty);
     EXPECT_EQ(d1, d2);
     EXPECT_EQ(std::memcmp(&zero, &dirty, sizeof zero), 0);
     const int cells[] = {0, 3, 6, 9, 13, 15};
@@ -160,7 +160,7 @@ TEST_P(ImplementationTest, CoreOverwritesStateAndKeepsFinalState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ImplementationTest, ::testing::ValuesIn(implementations()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param->name); });
 
 // Every implementation gives the reference digest for every bit length up to
 // a few blocks and for some long messages.
@@ -169,10 +169,11 @@ TEST(Differential, ImplementationsAgreeWithReference) {
     std::vector<uint64_t> lengths;
     for (uint64_t bits = 0; bits <= 1600; ++bits) lengths.push_back(bits);
     for (uint64_t bits : {4095, 4096, 4097, 65536 * 8, 70001 * 8 - 5}) lengths.push_back(bits);
-    for (const auto &impl : implementations()) {
+    for (const Implementation *entry : implementations()) {
+        const Implementation &impl = *entry;
         if (impl.name == std::string("ref")) continue;
-        if (!impl.available()) {
-            std::printf("skipping %s: %s\n", impl.name, impl.unavailable_reason().c_str());
+        if (!runs_here(impl)) {
+            std::printf("skipping %s: %s\n", impl.name, unavailable_reason(impl).c_str());
             continue;
         }
         for (uint64_t bits : lengths) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "quorix/quorix768.h"
+#include "quorix_known_implementations.h"
 #include "tests/guard_page.hpp"
 #include "tests/test_support.hpp"
 
@@ -49,10 +50,10 @@ namespace {
 // whenever it cannot run them.
 std::vector<const char *> built_names() {
     std::vector<const char *> names;
-    for (const Implementation &impl : implementations()) names.push_back(impl.name);
+    for (const Implementation *impl : implementations()) names.push_back(impl->name);
     return names;
 }
-constexpr const char *kEveryName[] = {"ref", "ct", "split", "aesni", "vaes", "vaes256", "armv8"};
+constexpr const char *kEveryName[] = {QUORIX_KNOWN_IMPLEMENTATION_LIST};
 
 Bytes reference_digest(const Bytes &msg, uint64_t bits) {
     Bytes d(96);
@@ -599,8 +600,8 @@ TEST(Lengths, PastFourGibibytesAreRecordedOrRefusedNeverCut) {
         const Bytes untouched = d;
         EXPECT_EQ(CryptHash(768, msg.data(), bits, d.data()), -1) << bits;
         EXPECT_EQ(CryptHash_768(msg.data(), bits, d.data()), -1) << bits;
-        for (const Implementation &impl : implementations())
-            EXPECT_EQ(impl.crypt_hash_768(msg.data(), bits, d.data()), -1) << impl.name << bits;
+        for (const Implementation *impl : implementations())
+            EXPECT_EQ(impl->crypt_hash_768(msg.data(), bits, d.data()), -1) << impl->name << bits;
         const void *messages[1] = {msg.data()};
         EXPECT_EQ(quorix768_hash_many(1, messages, &bits,
                                       reinterpret_cast<unsigned char(*)[96]>(d.data())),

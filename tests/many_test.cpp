@@ -141,8 +141,8 @@ TEST(HashMany, RefusesAllOrNothing) {
 // count, against the same updates one by one.
 TEST(UpdateMany, EqualsOneUpdateAfterAnother) {
     std::vector<const char *> names;
-    for (const Implementation &impl : implementations())
-        if (impl.available()) names.push_back(impl.name);
+    for (const Implementation *impl : implementations())
+        if (runs_here(*impl)) names.push_back(impl->name);
     const std::size_t prefixes[] = {0, 1, 63, 64, 65, 100, 128, 7};
     const std::size_t steps[] = {0, 1, 63, 64, 65, 200, 4096};
     const std::size_t count = std::size(prefixes) * 2;

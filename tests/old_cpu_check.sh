@@ -6,16 +6,21 @@
 # an illegal instruction somewhere in the middle.  Older processors are
 # emulated with qemu-user; a model with every feature shows that the check
 # lets a capable processor through.
-#   old_cpu_check.sh <implementation> <dump program> <bench program> <kat program>
+#   old_cpu_check.sh <capable model> <dump program> <bench program> <kat program> [<model>|<missing>...]
 # What each implementation's programs need is the implementation's own entry
-# (its hash units) plus its row in the CMake matrix (its programs' code); this
-# script names, for each, the emulated models that lack it.  qemu-user
-# emulates no AVX-512, so the AVX-512 builds are only refused here; the native
-# tests run them on a capable processor.
+# (its hash units) plus its row in the CMake matrix (its programs' code); the
+# row names the emulated models that lack it, each with the first feature it
+# lacks as the message names it, and a model that runs the programs.
+# qemu-user emulates no AVX-512, so the AVX-512 builds are only refused here
+# ("none" for the capable model); the native tests run them on a capable
+# processor.
 # Exit 0 on success, 1 on failure, 77 (skip) without qemu-x86_64.
 set -uo pipefail
-impl=$1
+capable=$1
 dump=$(realpath "$2") bench=$(realpath "$3") kat=$(realpath "$4")
+shift 4
+models=("$@")
+[ "$capable" = none ] && capable=
 
 qemu=$(command -v qemu-x86_64) || {
     echo "SKIP: qemu-x86_64 is not installed (Debian package qemu-user)"
@@ -59,16 +64,6 @@ expect_refusal() {
 # for long under emulation nor writes into the build tree.
 cd "$tmp" || exit 1
 export QUORIX_KAT_TESTS=none
-# Each older model with the first feature it lacks, as the message names it.
-capable=Haswell
-case $impl in
-    aesni) models=("Nehalem|AES-NI" "Westmere|AVX (enabled by the operating system)" "SandyBridge|AVX2") ;;
-    vaes) models=("SandyBridge|AVX2" "Haswell|AVX-512F and AVX-512BW (enabled by the operating system)")
-          capable= ;;
-    split) models=("Nehalem|AVX2" "SandyBridge|AVX2") ;;
-    vaes256) models=("SandyBridge|AVX2" "Haswell|VAES") capable=max ;;
-    *) models=() capable=qemu64 ;;  # needs nothing beyond the baseline
-esac
 for model in ${models[@]+"${models[@]}"}; do
     cpu=${model%%|*} missing=${model#*|}
     expect_refusal "$cpu" "$missing" 2 "$dump"

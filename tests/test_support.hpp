@@ -1,6 +1,6 @@
 // Helpers shared by the unit tests: hex conversion, the known-answer file
-// reader, a deterministic non-periodic byte source, and the table of
-// implementations that the parameterised tests run against.
+// reader, a deterministic non-periodic byte source, and the lookups in the
+// build's table of implementations that the tests run against.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +99,7 @@ inline constexpr DoublingCase kDoublingEdgeCases[] = {
     {{0x8000000080000000, 0x8000000080000000},              // every lane's top bit
      {0x100000087, 0x100000001},
      {0x120008005, 0x100000001}},
+    {{1, 0}, {2, 0}, {2, 0}},
     {{0, 0}, {0, 0}, {0, 0}},
 };
 
@@ -166,37 +167,19 @@ inline std::string data_path(const std::string &name) {
     return std::string(QUORIX_TEST_DATA_DIR) + "/" + name;
 }
 
-// The implementations linked into the test binary, side by side, from the
-// build's table of implementations.
-struct Implementation {
-    const char *name;
-    int (*crypt_hash_768)(const uint8_t *, uint64_t, uint8_t *);
-    void (*quorix_768)(const uint8_t *, uint64_t, uint8_t *, state_4x4 *);
-    uint32_t needs;
-
-    bool available() const { return cpu::has(needs); }
-    // Why this processor cannot run it, for the skip message.
-    std::string unavailable_reason() const {
-        const char *missing = cpu::first_missing(needs);
-        return missing == nullptr ? std::string() : std::string("this processor lacks ") + missing;
-    }
-};
-
-inline const std::vector<Implementation> &implementations() {
-    static const std::vector<Implementation> table = [] {
-        std::vector<Implementation> t;
-        for (const quorix::Implementation *impl : quorix::implementations())
-            t.push_back({impl->name, impl->crypt_hash_768, impl->quorix_768, impl->needs});
-        return t;
-    }();
-    return table;
+// The entry of implementation `name` in the build's table (which must hold
+// it).
+inline const Implementation &implementation(const char *name) {
+    const Implementation *impl = find_implementation(name);
+    if (impl == nullptr) throw std::invalid_argument(std::string("no implementation ") + name);
+    return *impl;
 }
 
-// The entry of implementation `name` in the table (which must hold it).
-inline const Implementation &implementation(const char *name) {
-    for (const Implementation &impl : implementations())
-        if (std::strcmp(impl.name, name) == 0) return impl;
-    throw std::invalid_argument(std::string("no implementation ") + name);
+// Why this processor cannot run `impl` (empty when it can), for the skip
+// message.
+inline std::string unavailable_reason(const Implementation &impl) {
+    const char *missing = cpu::first_missing(impl.needs);
+    return missing == nullptr ? std::string() : std::string("this processor lacks ") + missing;
 }
 
 }  // namespace quorix::test

@@ -40,19 +40,19 @@ namespace {
 
 struct VaesPolicy {
     using State = Rows;
-    QUORIX_VAES_INLINE static State load(state_4x4 *cells) { return load_rows(cells); }
-    QUORIX_VAES_INLINE static void store(State &s, state_4x4 *cells) { store_rows(s, cells); }
-    QUORIX_VAES_INLINE static void absorb(State &s, const uint8_t *block) {
+    QUORIX_ALWAYS_INLINE static State load(state_4x4 *cells) { return load_rows(cells); }
+    QUORIX_ALWAYS_INLINE static void store(State &s, state_4x4 *cells) { store_rows(s, cells); }
+    QUORIX_ALWAYS_INLINE static void absorb(State &s, const uint8_t *block) {
         vaes::absorb(s, block);
     }
     template <RoundKey K>
-    QUORIX_VAES_INLINE static void round(State &s, int index) {
+    QUORIX_ALWAYS_INLINE static void round(State &s, int index) {
         permutation_p_4x4_st<K>(s, index);
     }
-    QUORIX_VAES_INLINE static void inject_length(State &s, uint64_t bits) {
+    QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
         vaes::inject_length(s, bits);
     }
-    QUORIX_VAES_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
 
 // kLanes messages side by side: their rounds are independent chains, which
@@ -64,28 +64,28 @@ struct VaesLanes {
         Rows lane[N];
     };
     using RoundRef = const RowKeys *;
-    QUORIX_VAES_INLINE static RoundRef first_round(RoundKey k) { return key_table(k).data(); }
+    QUORIX_ALWAYS_INLINE static RoundRef first_round(RoundKey k) { return key_table(k).data(); }
     template <int l>
-    QUORIX_VAES_INLINE static void load(State &s, const state_4x4 *cells) {
+    QUORIX_ALWAYS_INLINE static void load(State &s, const state_4x4 *cells) {
         s.lane[l] = load_rows(cells);
     }
     template <int l>
-    QUORIX_VAES_INLINE static void store(const State &s, state_4x4 *cells) {
+    QUORIX_ALWAYS_INLINE static void store(const State &s, state_4x4 *cells) {
         store_rows(s.lane[l], cells);
     }
     template <int l>
-    QUORIX_VAES_INLINE static void absorb(State &s, const uint8_t *block) {
+    QUORIX_ALWAYS_INLINE static void absorb(State &s, const uint8_t *block) {
         vaes::absorb(s.lane[l], block);
     }
     template <int l>
-    QUORIX_VAES_INLINE static void inject_length(State &s, uint64_t bits) {
+    QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
         vaes::inject_length(s.lane[l], bits);
     }
-    QUORIX_VAES_INLINE static void rounds(State &s, RoundRef (&refs)[N], int count) {
+    QUORIX_ALWAYS_INLINE static void rounds(State &s, RoundRef (&refs)[N], int count) {
         for (int i = 0; i < count; ++i)
-            for (int l = 0; l < N; ++l) permute(s.lane[l], *refs[l]++);
+            for (int l = 0; l < N; ++l) permutation_p_4x4_st(s.lane[l], *refs[l]++);
     }
-    QUORIX_VAES_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
 
 constexpr int kLanes = QUORIX_VAES_LANES;

@@ -18,9 +18,8 @@
 #include <cstdint>
 
 #include "common/ct_checks.hpp"
+#include "common/always_inline.hpp"
 #include "common/folded_round_keys.hpp"
-#include "common/quorix_mode.hpp"
-#include "common/quorix_scalar.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
 
@@ -28,8 +27,6 @@ namespace quorix::vaes {
 namespace {
 
 using zvec = __m512i;
-
-#define QUORIX_VAES_INLINE [[gnu::always_inline]] inline
 
 // GCC 12's AVX-512 header leaves the pass-through operand of the unmasked
 // shift and shuffle intrinsics deliberately undefined and then warns about it
@@ -45,26 +42,26 @@ using zvec = __m512i;
 #define QUORIX_VAES_UNDEFINED_PASS_THROUGH_END
 #endif
 
-QUORIX_VAES_INLINE zvec loadu(const void *p) { return _mm512_loadu_si512(p); }
-QUORIX_VAES_INLINE void storeu(void *p, zvec v) { _mm512_storeu_si512(p, v); }
-QUORIX_VAES_INLINE zvec xorv(zvec a, zvec b) { return _mm512_xor_si512(a, b); }
+QUORIX_ALWAYS_INLINE zvec loadu(const void *p) { return _mm512_loadu_si512(p); }
+QUORIX_ALWAYS_INLINE void storeu(void *p, zvec v) { _mm512_storeu_si512(p, v); }
+QUORIX_ALWAYS_INLINE zvec xorv(zvec a, zvec b) { return _mm512_xor_si512(a, b); }
 // Three-input logic in one instruction.  The first operand is the one that
 // should arrive last: on some processors it has the shortest latency.
 // MemorySanitizer does not model the three-input logic and reports its
 // operands instead of carrying their taint, so its build spells the same
 // data flow with two instructions.
 #if defined(QUORIX_MEMORY_SANITIZER)
-QUORIX_VAES_INLINE zvec xor3(zvec last, zvec b, zvec c) { return xorv(xorv(last, b), c); }
+QUORIX_ALWAYS_INLINE zvec xor3(zvec last, zvec b, zvec c) { return xorv(xorv(last, b), c); }
 // (last AND m) XOR c.
-QUORIX_VAES_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
+QUORIX_ALWAYS_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
     return xorv(_mm512_and_si512(last, m), c);
 }
 #else
-QUORIX_VAES_INLINE zvec xor3(zvec last, zvec b, zvec c) {
+QUORIX_ALWAYS_INLINE zvec xor3(zvec last, zvec b, zvec c) {
     return _mm512_ternarylogic_epi64(last, b, c, 0x96);
 }
 // (last AND m) XOR c.
-QUORIX_VAES_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
+QUORIX_ALWAYS_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
     return _mm512_ternarylogic_epi64(last, m, c, 0x6A);
 }
 #endif
@@ -72,7 +69,7 @@ QUORIX_VAES_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
 // One full AES encryption round on each of the four cells (ShiftRows,
 // SubBytes, MixColumns, then XOR with the key lane of the same position):
 // exactly the table-driven round of the portable code, per lane.
-QUORIX_VAES_INLINE zvec aes_round(zvec row, zvec keys) {
+QUORIX_ALWAYS_INLINE zvec aes_round(zvec row, zvec keys) {
     return QUORIX_AES_ROUND_TAINT(_mm512_aesenc_epi128(row, keys), row, keys);
 }
 
@@ -88,18 +85,18 @@ QUORIX_VAES_INLINE zvec aes_round(zvec row, zvec keys) {
 // them into the reduction and the carry.  Three dependent instructions and
 // no branch; the final AND-XOR is one ternary-logic instruction, and the
 // mixing folds further XORs into it.
-QUORIX_VAES_INLINE zvec doubling_mask(uint64_t reduction) {
+QUORIX_ALWAYS_INLINE zvec doubling_mask(uint64_t reduction) {
     return _mm512_set_epi64(1, static_cast<long long>(reduction), 1,
                             static_cast<long long>(reduction), 1, static_cast<long long>(reduction),
                             1, static_cast<long long>(reduction));
 }
-QUORIX_VAES_INLINE zvec shift_words(zvec x) { return _mm512_add_epi64(x, x); }
+QUORIX_ALWAYS_INLINE zvec shift_words(zvec x) { return _mm512_add_epi64(x, x); }
 QUORIX_VAES_UNDEFINED_PASS_THROUGH_BEGIN
-QUORIX_VAES_INLINE zvec top_bits(zvec x) {
+QUORIX_ALWAYS_INLINE zvec top_bits(zvec x) {
     return _mm512_shuffle_epi32(_mm512_srai_epi64(x, 63), _MM_PERM_BADC);
 }
 QUORIX_VAES_UNDEFINED_PASS_THROUGH_END
-QUORIX_VAES_INLINE zvec gf128_double(zvec x, zvec mask) {
+QUORIX_ALWAYS_INLINE zvec gf128_double(zvec x, zvec mask) {
     return and_xor(top_bits(x), mask, shift_words(x));
 }
 
@@ -116,7 +113,7 @@ QUORIX_VAES_INLINE zvec gf128_double(zvec x, zvec mask) {
 // Twenty instructions in all.  (Four doublings, one per row, make every row
 // ready at the same time but take 24 instructions; the hash is limited more
 // by the number of instructions than by this latency, and ran 6% slower.)
-QUORIX_VAES_INLINE void mix4(zvec &a0, zvec &a1, zvec &a2, zvec &a3, zvec mask) {
+QUORIX_ALWAYS_INLINE void mix4(zvec &a0, zvec &a1, zvec &a2, zvec &a3, zvec mask) {
     const zvec t0 = xorv(a0, a1), t1 = xorv(a1, a2), t2 = xorv(a2, a3);
     const zvec t02 = xorv(t0, t2);
     const zvec n0 = and_xor(top_bits(t0), mask, xor3(shift_words(t0), a1, t2));
@@ -136,7 +133,7 @@ QUORIX_VAES_INLINE void mix4(zvec &a0, zvec &a1, zvec &a2, zvec &a3, zvec mask) 
 // computes that row last.
 QUORIX_VAES_UNDEFINED_PASS_THROUGH_BEGIN
 template <int Lanes>
-QUORIX_VAES_INLINE zvec rotate_lanes(zvec x) {  // lane j := lane (j + Lanes) mod 4
+QUORIX_ALWAYS_INLINE zvec rotate_lanes(zvec x) {  // lane j := lane (j + Lanes) mod 4
     constexpr int imm = ((0 + Lanes) % 4) | ((1 + Lanes) % 4) << 2 | ((2 + Lanes) % 4) << 4 |
                         ((3 + Lanes) % 4) << 6;
     return _mm512_shuffle_i64x2(x, x, imm);
@@ -148,18 +145,18 @@ struct Rows {
     zvec row[4];
 };
 
-QUORIX_VAES_INLINE Rows load_rows(const state_4x4 *cells) {
+QUORIX_ALWAYS_INLINE Rows load_rows(const state_4x4 *cells) {
     return {{loadu(&cells->cell[0]), loadu(&cells->cell[4]), loadu(&cells->cell[8]),
              loadu(&cells->cell[12])}};
 }
 
-QUORIX_VAES_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
+QUORIX_ALWAYS_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
     for (int r = 0; r < 4; ++r) storeu(&cells->cell[4 * r], s.row[r]);
 }
 
 // One round of P under the AES keys `keys` (a round key with its round
 // index's folded constants).
-QUORIX_VAES_INLINE void permute(Rows &s, const RowKeys &keys) {
+QUORIX_ALWAYS_INLINE void permutation_p_4x4_st(Rows &s, const RowKeys &keys) {
     zvec a0 = aes_round(s.row[0], loadu(keys.words[0]));
     zvec a1 = aes_round(s.row[1], loadu(keys.words[1]));
     zvec a2 = aes_round(s.row[2], loadu(keys.words[2]));
@@ -177,12 +174,12 @@ QUORIX_VAES_INLINE void permute(Rows &s, const RowKeys &keys) {
 
 // One round of P under the mode's round key K with round index `index`.
 template <RoundKey K>
-QUORIX_VAES_INLINE void permutation_p_4x4_st(Rows &s, int index) {
-    permute(s, round_keys<K>(index));
+QUORIX_ALWAYS_INLINE void permutation_p_4x4_st(Rows &s, int index) {
+    permutation_p_4x4_st(s, round_keys<K>(index));
 }
 
 // Block word k goes into cell 5k: lane k of row k.
-QUORIX_VAES_INLINE void absorb(Rows &s, const uint8_t *block) {
+QUORIX_ALWAYS_INLINE void absorb(Rows &s, const uint8_t *block) {
     const zvec words = loadu(block);
     for (int k = 0; k < 4; ++k)
         s.row[k] =
@@ -190,7 +187,7 @@ QUORIX_VAES_INLINE void absorb(Rows &s, const uint8_t *block) {
 }
 
 // The bit length goes into the low words of cells 0, 5, 10 and 15.
-QUORIX_VAES_INLINE void inject_length(Rows &s, uint64_t bits) {
+QUORIX_ALWAYS_INLINE void inject_length(Rows &s, uint64_t bits) {
     const zvec length = _mm512_set1_epi64(static_cast<long long>(bits));
     for (int k = 0; k < 4; ++k)
         s.row[k] =

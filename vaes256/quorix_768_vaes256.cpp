@@ -24,19 +24,19 @@ namespace {
 
 struct Vaes256Policy {
     using State = Rows;
-    QUORIX_VAES256_INLINE static State load(state_4x4 *cells) { return load_rows(cells); }
-    QUORIX_VAES256_INLINE static void store(State &s, state_4x4 *cells) { store_rows(s, cells); }
-    QUORIX_VAES256_INLINE static void absorb(State &s, const uint8_t *block) {
+    QUORIX_ALWAYS_INLINE static State load(state_4x4 *cells) { return load_rows(cells); }
+    QUORIX_ALWAYS_INLINE static void store(State &s, state_4x4 *cells) { store_rows(s, cells); }
+    QUORIX_ALWAYS_INLINE static void absorb(State &s, const uint8_t *block) {
         vaes256::absorb(s, block);
     }
     template <RoundKey K>
-    QUORIX_VAES256_INLINE static void round(State &s, int index) {
+    QUORIX_ALWAYS_INLINE static void round(State &s, int index) {
         permutation_p_4x4_st<K>(s, index);
     }
-    QUORIX_VAES256_INLINE static void inject_length(State &s, uint64_t bits) {
+    QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
         vaes256::inject_length(s, bits);
     }
-    QUORIX_VAES256_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "common/ct_checks.hpp"
+#include "common/always_inline.hpp"
 #include "common/folded_round_keys.hpp"
 #include "common/quorix_tables.hpp"
 #include "quorix/crypt_hash.h"
@@ -26,21 +27,19 @@ namespace {
 
 using yvec = __m256i;
 
-#define QUORIX_VAES256_INLINE [[gnu::always_inline]] inline
-
-QUORIX_VAES256_INLINE yvec loadu(const void *p) {
+QUORIX_ALWAYS_INLINE yvec loadu(const void *p) {
     return _mm256_loadu_si256(static_cast<const __m256i *>(p));
 }
-QUORIX_VAES256_INLINE void storeu(void *p, yvec v) {
+QUORIX_ALWAYS_INLINE void storeu(void *p, yvec v) {
     _mm256_storeu_si256(static_cast<__m256i *>(p), v);
 }
-QUORIX_VAES256_INLINE yvec zerov() { return _mm256_setzero_si256(); }
-QUORIX_VAES256_INLINE yvec xorv(yvec a, yvec b) { return _mm256_xor_si256(a, b); }
+QUORIX_ALWAYS_INLINE yvec zerov() { return _mm256_setzero_si256(); }
+QUORIX_ALWAYS_INLINE yvec xorv(yvec a, yvec b) { return _mm256_xor_si256(a, b); }
 
 // One full AES encryption round on both cells (ShiftRows, SubBytes,
 // MixColumns, then XOR with the key lane of the same position): exactly the
 // table-driven round of the portable code, per lane.
-QUORIX_VAES256_INLINE yvec aes_round(yvec cells, yvec keys) {
+QUORIX_ALWAYS_INLINE yvec aes_round(yvec cells, yvec keys) {
     return QUORIX_AES_ROUND_TAINT(_mm256_aesenc_epi128(cells, keys), cells, keys);
 }
 
@@ -58,7 +57,7 @@ QUORIX_VAES256_INLINE yvec aes_round(yvec cells, yvec keys) {
 // selector is the cell with element 3 (bit 127) moved under the low word and
 // element 1 (bit 63) under the high word.  Two instructions, two deep, and
 // no branch.
-QUORIX_VAES256_INLINE yvec doubling_mask(uint64_t reduction) {
+QUORIX_ALWAYS_INLINE yvec doubling_mask(uint64_t reduction) {
     return _mm256_set_epi64x(1, static_cast<long long>(reduction), 1,
                              static_cast<long long>(reduction));
 }
@@ -69,15 +68,15 @@ QUORIX_VAES256_INLINE yvec doubling_mask(uint64_t reduction) {
 // reorders the XOR trees below so that the correction is no longer last.
 // Emits nothing.  MemorySanitizer checks every operand of inline assembly
 // instead of carrying its taint through, so its build goes without the pin.
-QUORIX_VAES256_INLINE yvec pinned(yvec x) {
+QUORIX_ALWAYS_INLINE yvec pinned(yvec x) {
 #if !defined(QUORIX_MEMORY_SANITIZER)
     asm("" : "+x"(x));
 #endif
     return x;
 }
 
-QUORIX_VAES256_INLINE yvec doubling_shift(yvec x) { return _mm256_add_epi64(x, x); }
-QUORIX_VAES256_INLINE yvec doubling_correction(yvec x, yvec mask) {
+QUORIX_ALWAYS_INLINE yvec doubling_shift(yvec x) { return _mm256_add_epi64(x, x); }
+QUORIX_ALWAYS_INLINE yvec doubling_correction(yvec x, yvec mask) {
     const yvec top_bits = _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 3, 3));
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(pinned(zerov())),
                                                 _mm256_castsi256_ps(mask),
@@ -85,7 +84,7 @@ QUORIX_VAES256_INLINE yvec doubling_correction(yvec x, yvec mask) {
 }
 // The whole doubling, which the unit test probe checks against the portable
 // one; the mixing adds its two terms apart.
-QUORIX_VAES256_INLINE yvec gf128_double(yvec x, yvec mask) {
+QUORIX_ALWAYS_INLINE yvec gf128_double(yvec x, yvec mask) {
     return xorv(doubling_shift(x), doubling_correction(x, mask));
 }
 
@@ -101,7 +100,7 @@ QUORIX_VAES256_INLINE yvec gf128_double(yvec x, yvec mask) {
 // instruction more (24).  The rounds are one chain, so the depth counts;
 // how much of it the processor hides depends on the order of the
 // instructions, hence the scheduling flags of CMakeLists.txt.
-QUORIX_VAES256_INLINE void mix4(yvec &a0, yvec &a1, yvec &a2, yvec &a3, yvec mask) {
+QUORIX_ALWAYS_INLINE void mix4(yvec &a0, yvec &a1, yvec &a2, yvec &a3, yvec mask) {
     const yvec t0 = xorv(a0, a1), t1 = xorv(a1, a2), t2 = xorv(a2, a3);
     const yvec c1 = doubling_correction(t1, mask);
     const yvec t2d0 = xorv(pinned(xorv(t2, doubling_shift(t0))), doubling_correction(t0, mask));
@@ -130,11 +129,11 @@ struct Row {
 };
 
 // The high lane of a and the low lane of b.
-QUORIX_VAES256_INLINE yvec across(yvec a, yvec b) { return _mm256_permute2x128_si256(a, b, 0x21); }
+QUORIX_ALWAYS_INLINE yvec across(yvec a, yvec b) { return _mm256_permute2x128_si256(a, b, 0x21); }
 
 // Lane j := column (j + Columns) mod 4, for Columns 0 to 3.
 template <int Columns>
-QUORIX_VAES256_INLINE Row rotate(Row r) {
+QUORIX_ALWAYS_INLINE Row rotate(Row r) {
     if constexpr (Columns % 2 == 0) {
         return Columns == 0 ? r : Row{r.high, r.low};
     } else {
@@ -152,18 +151,18 @@ struct Rows {
     Row row[4];
 };
 
-QUORIX_VAES256_INLINE Row load_row(const state_4x4 *cells, int r) {
+QUORIX_ALWAYS_INLINE Row load_row(const state_4x4 *cells, int r) {
     return {loadu(&cells->cell[4 * r]), loadu(&cells->cell[4 * r + 2])};
 }
-QUORIX_VAES256_INLINE void store_row(Row row, state_4x4 *cells, int r) {
+QUORIX_ALWAYS_INLINE void store_row(Row row, state_4x4 *cells, int r) {
     storeu(&cells->cell[4 * r], row.low);
     storeu(&cells->cell[4 * r + 2], row.high);
 }
 
-QUORIX_VAES256_INLINE Rows load_rows(const state_4x4 *cells) {
+QUORIX_ALWAYS_INLINE Rows load_rows(const state_4x4 *cells) {
     return {{load_row(cells, 0), load_row(cells, 1), load_row(cells, 2), load_row(cells, 3)}};
 }
-QUORIX_VAES256_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
+QUORIX_ALWAYS_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
     store_row(s.row[0], cells, 0);
     store_row(s.row[1], cells, 1);
     store_row(s.row[2], cells, 2);
@@ -173,12 +172,12 @@ QUORIX_VAES256_INLINE void store_rows(const Rows &s, state_4x4 *cells) {
 // The AES round of the four cells of row r.  Columns 0 and 1 carry no
 // constants, so their keys are the round key in both lanes, one register for
 // every row and round of a loop; only the high halves read the table.
-QUORIX_VAES256_INLINE Row aes_round(Row row, yvec round_key, const RowKeys &keys, int r) {
+QUORIX_ALWAYS_INLINE Row aes_round(Row row, yvec round_key, const RowKeys &keys, int r) {
     return {aes_round(row.low, round_key), aes_round(row.high, loadu(&keys.words[r][4]))};
 }
 
-// The mixing of the four rows, both halves, with the doubling mask `mask`.
-QUORIX_VAES256_INLINE void mix_rows(Row &r0, Row &r1, Row &r2, Row &r3, yvec mask) {
+// The mixing of four rows, both halves, with the doubling mask `mask`.
+QUORIX_ALWAYS_INLINE void mix4(Row &r0, Row &r1, Row &r2, Row &r3, yvec mask) {
     mix4(r0.low, r1.low, r2.low, r3.low, mask);
     mix4(r0.high, r1.high, r2.high, r3.high, mask);
 }
@@ -187,17 +186,17 @@ QUORIX_VAES256_INLINE void mix_rows(Row &r0, Row &r1, Row &r2, Row &r3, yvec mas
 // the mode's keys 0, 3 and 4 are supported.  The round constants ride in the
 // AES keys (see folded_round_keys.hpp).
 template <RoundKey K>
-QUORIX_VAES256_INLINE void permutation_p_4x4_st(Rows &s, int index) {
+QUORIX_ALWAYS_INLINE void permutation_p_4x4_st(Rows &s, int index) {
     const RowKeys &keys = round_keys<K>(index);
     const yvec key = _mm256_set_epi64x(0, static_cast<long long>(kRoundKeyLow<K>), 0,
                                        static_cast<long long>(kRoundKeyLow<K>));
     Row r0 = aes_round(s.row[0], key, keys, 0), r1 = aes_round(s.row[1], key, keys, 1);
     Row r2 = aes_round(s.row[2], key, keys, 2), r3 = aes_round(s.row[3], key, keys, 3);
-    mix_rows(r0, r1, r2, r3, doubling_mask(kReduceMC4));  // columns (constants included)
+    mix4(r0, r1, r2, r3, doubling_mask(kReduceMC4));  // columns (constants included)
     r0 = rotate<1>(r0);
     r1 = rotate<2>(r1);
     r2 = rotate<3>(r2);
-    mix_rows(r0, r1, r2, r3, doubling_mask(kReduceMD4));  // diagonals
+    mix4(r0, r1, r2, r3, doubling_mask(kReduceMD4));  // diagonals
     s.row[0] = rotate<3>(r0);
     s.row[1] = rotate<2>(r1);
     s.row[2] = rotate<1>(r2);
@@ -209,7 +208,7 @@ QUORIX_VAES256_INLINE void permutation_p_4x4_st(Rows &s, int index) {
 // and the high lane of row 3's high half.  XORs the low lane of `first` into
 // cell 0, its high lane into cell 5, and likewise `second` into cells 10
 // and 15.
-QUORIX_VAES256_INLINE void add_to_diagonal(Rows &s, yvec first, yvec second) {
+QUORIX_ALWAYS_INLINE void add_to_diagonal(Rows &s, yvec first, yvec second) {
     const auto low_lane = [](yvec x) { return _mm256_blend_epi32(zerov(), x, 0x0F); };
     const auto high_lane = [](yvec x) { return _mm256_blend_epi32(zerov(), x, 0xF0); };
     s.row[0].low = xorv(s.row[0].low, low_lane(first));
@@ -219,12 +218,12 @@ QUORIX_VAES256_INLINE void add_to_diagonal(Rows &s, yvec first, yvec second) {
 }
 
 // Block word k goes into cell 5k.
-QUORIX_VAES256_INLINE void absorb(Rows &s, const uint8_t *block) {
+QUORIX_ALWAYS_INLINE void absorb(Rows &s, const uint8_t *block) {
     add_to_diagonal(s, loadu(block), loadu(block + 32));
 }
 
 // The bit length goes into the low words of cells 0, 5, 10 and 15.
-QUORIX_VAES256_INLINE void inject_length(Rows &s, uint64_t bits) {
+QUORIX_ALWAYS_INLINE void inject_length(Rows &s, uint64_t bits) {
     const yvec length =
         _mm256_set_epi64x(0, static_cast<long long>(bits), 0, static_cast<long long>(bits));
     add_to_diagonal(s, length, length);

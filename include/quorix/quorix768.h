@@ -93,9 +93,10 @@ QUORIX_API void quorix768_init(quorix768_state *s);
 
 /*
  * quorix768_init_named: starts an empty message on the implementation
- * `name` ("ref", "ct", "split", "aesni", "vaes").  Returns 0, or -1 when the
- * name is unknown or this processor cannot run it; the state is then
- * untouched.
+ * `name`, one of those the library was built with for its processor family
+ * ("ref" and "ct" everywhere; quorix768sum --help lists every name).
+ * Returns 0, or -1 when the name is unknown or this processor cannot run it;
+ * the state is then untouched.
  */
 QUORIX_API QUORIX768_CHECK_RESULT int quorix768_init_named(quorix768_state *s, const char *name);
 

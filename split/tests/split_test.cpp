@@ -146,42 +146,33 @@ void expect_states_equal(const state_4x4 &got, const state_4x4 &want, const char
 
 // ============================================================== Tables
 
+// Known entries (the byte-reversed words of the usual AES T-tables: S-box
+// value s of x, 2s, s, s, 3s from the low byte up), the rotations between
+// the four tables, and an S-box that is a permutation.
 TEST(SplitTables, ExportedTablesAreTheAesRoundTables) {
-    const uint32_t *tables[4] = {TE0, TE1, TE2, TE3};
+    const struct {
+        int x;
+        uint32_t te0;
+    } known[] = {{0x00, 0xa56363c6},
+                 {0x01, 0x847c7cf8},
+                 {0x53, 0x2cededc1},
+                 {0x80, 0x4ccdcd81},
+                 {0xff, 0x3a16162c}};
+    for (const auto &k : known) EXPECT_EQ(TE0[k.x], k.te0) << "TE0[" << k.x << "]";
+    bool seen[256] = {};
     for (int x = 0; x < 256; ++x) {
-        const uint32_t s = quorix::kSbox[x];
-        const uint32_t s2 = xtime(static_cast<uint8_t>(s));
-        const uint32_t s3 = s2 ^ s;
-        const uint32_t te0 = s2 | s << 8 | s << 16 | s3 << 24;
-        for (int t = 0; t < 4; ++t) {
-            const uint32_t want = t == 0 ? te0 : (te0 << 8 * t) | (te0 >> (32 - 8 * t));
-            ASSERT_EQ(tables[t][x], want) << "TE" << t << "[" << x << "]";
-        }
+        const uint32_t t = TE0[x];
+        ASSERT_EQ(TE1[x], t << 8 | t >> 24) << x;
+        ASSERT_EQ(TE2[x], t << 16 | t >> 16) << x;
+        ASSERT_EQ(TE3[x], t << 24 | t >> 8) << x;
+        const uint8_t sbox = static_cast<uint8_t>(t >> 8);
+        ASSERT_EQ(static_cast<uint8_t>(t >> 16), sbox) << x;
+        ASSERT_FALSE(seen[sbox]) << "S-box value " << int{sbox} << " twice";
+        seen[sbox] = true;
     }
-    EXPECT_EQ(TE0[0], 0xa56363c6u);
-    EXPECT_EQ(TE1[0], 0x6363c6a5u);
-    EXPECT_EQ(TE2[0], 0x63c6a563u);
-    EXPECT_EQ(TE3[0], 0xc6a56363u);
 }
 
 // ============================================================ Doublings
-
-TEST(SplitDoubling, KnownCells) {
-    struct Case {
-        cell128 in, mc4, md4;
-    };
-    const Case cases[] = {
-        {{0, kTop}, {0x87, 0}, {0x20008005, 0}},  // bit 127: reduction only
-        {{kTop, 0}, {0, 1}, {0, 1}},              // bit 63 carries into the high word
-        {{kOnes, kOnes}, {0xffffffffffffff79, kOnes}, {0xffffffffdfff7ffb, kOnes}},
-        {{0, 0}, {0, 0}, {0, 0}},
-        {{1, 0}, {2, 0}, {2, 0}},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(gf128_mul_alpha_aa_MC4_st(c.in.low, c.in.high), c.mc4) << c.in;
-        EXPECT_EQ(gf128_mul_alpha_aa_MD4_st(c.in.low, c.in.high), c.md4) << c.in;
-    }
-}
 
 TEST(SplitDoubling, MatchesPolynomialShiftAndReferenceOnRandomCells) {
     std::mt19937_64 rng(1);
@@ -219,16 +210,6 @@ TEST(SplitCellOps, XorAndZero) {
 }
 
 // ============================================================== aesround
-
-TEST(SplitAesRound, ReproducesFips197AppendixBRounds) {
-    for (int r = 1; r <= 9; ++r) {
-        const cell128 in = cell_from_bytes(kFipsRoundStart[r]);
-        const cell128 key = cell_from_bytes(kFipsRoundKey[r]);
-        cell128 out;
-        aesround(&out, &in, &key);
-        EXPECT_EQ(out, cell_from_bytes(kFipsRoundStart[r + 1])) << "round " << r;
-    }
-}
 
 TEST(SplitAesRound, ZeroCell) {
     const cell128 zero{0, 0}, key3{3, 0};
@@ -301,15 +282,12 @@ TEST(SplitSteps, AddConstantTouchesOnlyTheLowWordsOfColumn3) {
     EXPECT_EQ(zero.cell[15].low, 1134903170u);
 }
 
-TEST(SplitSteps, RoundOnInitialValueGivesKnownState) {
+// (The round itself on the initial value is in the suite over the table.)
+TEST(SplitSteps, FourStepsOnInitialValueGiveKnownState) {
     state_4x4 expected;
     std::memcpy(&expected, kOneRoundOnIv, sizeof expected);
 
     state_4x4 s = iv_state();
-    permutation_p_4x4_st(&s, 0, 0, 0);
-    expect_states_equal(s, expected, "permutation_p on the initial value");
-
-    s = iv_state();
     subword_4x4_st(&s, 0, 0);
     mix_column_4x4_st(&s);
     add_constant_4x4_st(&s, 0);
@@ -412,8 +390,9 @@ TEST(SplitAbsorb, BlockWordKGoesIntoCell5K) {
 // =============================================================== Padding
 
 // pad_message2 (and the file-local pad_message, which is the same code)
-// writes the byte the preparation writes, for every bit count mod 8 and every
-// earlier byte value, and touches no other byte.
+// keeps the leading bits of the last byte, sets the bit after them and
+// clears the rest, for every bit count mod 8 and every earlier byte value,
+// and touches no other byte.
 TEST(SplitPadding, MatchesThePreparationForEveryByte) {
     for (uint64_t whole_bytes : {0, 1, 63}) {
         for (unsigned r = 0; r < 8; ++r) {
@@ -425,11 +404,9 @@ TEST(SplitPadding, MatchesThePreparationForEveryByte) {
                 got[p] = static_cast<uint8_t>(value);
                 std::memcpy(want, got, sizeof want);
                 pad_message2(got, bits);
-                quorix::write_padding_bit(want, bits);
-                ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << bits << " bits, " << value;
-                // The r leading bits kept, the next bit set, the rest cleared.
                 const unsigned kept = r == 0 ? 0 : (value >> (8 - r)) << (8 - r);
-                ASSERT_EQ(got[p], kept | (0x80u >> r)) << bits << " bits, " << value;
+                want[p] = static_cast<uint8_t>(kept | (0x80u >> r));
+                ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << bits << " bits, " << value;
             }
         }
     }

@@ -1,5 +1,5 @@
-// The reference implementation's cell arithmetic and round against their
-// definitions, and the CryptHash entry point.
+// What the suite over the table does not cover of the reference: where the
+// round key and the round constants go, and the CryptHash entry point.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,22 +7,12 @@
 
 #include "common/quorix_tables.hpp"
 #include "ref/quorix_ref_internal.hpp"
-#include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
 namespace {
 
 cell128 operator^(const cell128 &a, const cell128 &b) { return {a.low ^ b.low, a.high ^ b.high}; }
-
-TEST(ReferenceAesRound, Fips197AppendixBRounds1To9) {
-    for (int r = 1; r <= 9; ++r) {
-        EXPECT_EQ(
-            ref::aesround(cell_from_bytes(kFipsRoundStart[r]), cell_from_bytes(kFipsRoundKey[r])),
-            cell_from_bytes(kFipsRoundStart[r + 1]))
-            << "round " << r;
-    }
-}
 
 TEST(ReferenceAesRound, ZeroCellAndKeyPlacement) {
     const cell128 zero{0, 0};
@@ -35,30 +25,6 @@ TEST(ReferenceAesRound, ZeroCellAndKeyPlacement) {
         const cell128 x = cell_from_bytes(&r[32 * i]), k = cell_from_bytes(&r[32 * i + 16]);
         EXPECT_EQ(ref::aesround(x, k), ref::aesround(x, zero) ^ k);
     }
-}
-
-struct DoublingCase {
-    cell128 in, mc4, md4;
-};
-
-TEST(ReferenceDoubling, EdgeCells) {
-    const DoublingCase cases[] = {
-        {{0, 0x8000000000000000}, {0x87, 0}, {0x20008005, 0}},  // bit 127: reduce only
-        {{0x8000000000000000, 0}, {0, 1}, {0, 1}},              // bit 63: carry only
-        {{~0ull, ~0ull}, {0xffffffffffffff79, ~0ull}, {0xffffffffdfff7ffb, ~0ull}},
-        {{1, 0}, {2, 0}, {2, 0}},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(ref::gf128_mul_alpha_aa_MC4_st(c.in), c.mc4) << c.in;
-        EXPECT_EQ(ref::gf128_mul_alpha_aa_MD4_st(c.in), c.md4) << c.in;
-    }
-}
-
-TEST(ReferenceRound, OneRoundOnInitialValue) {
-    state_4x4 s = iv_state();
-    ref::permutation_p_4x4_st(&s, 0, 0, 0);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(s.cell[i], (cell128{kOneRoundOnIv[i][0], kOneRoundOnIv[i][1]})) << "cell " << i;
 }
 
 // Everything after the AES step is linear, so two rounds that differ only in

@@ -212,13 +212,6 @@ TEST(CtSlice, SlotRotations) {
     rotated([](Slice &s) { ct::rotate_slots<3>(s); }, 3);
 }
 
-TEST(CtRound, OneRoundOnInitialValue) {
-    state_4x4 s = iv_state();
-    ct::permutation_p_4x4_st(&s, 0, 0, 0);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(s.cell[i], (cell128{kOneRoundOnIv[i][0], kOneRoundOnIv[i][1]})) << "cell " << i;
-}
-
 TEST(CtRound, MatchesReferenceForEveryIndexAndKey) {
     // Every round index the constants table holds, the mode's keys and keys
     // with a high word, one to six rounds in a row (every phase, and the

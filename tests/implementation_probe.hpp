@@ -1,0 +1,35 @@
+// What the suite over the table (tests/table_test.cpp) needs from an
+// implementation beyond its entry: its own cell arithmetic and round, reached
+// through a state in memory, so that every cell position of its register
+// layout is exercised.  Each implementation's tests/probe.cpp defines
+// quorix::<name>::test_probe, in a unit built with the implementation's
+// instruction-set flags.  The probe is a constant (nothing runs before the
+// suite's processor check), and its functions have internal linkage, so that
+// no copy built with those flags can be picked by the linker for the rest of
+// the test binary.
+#pragma once
+
+#include <cstdint>
+
+#include "common/quorix_tables.hpp"
+#include "quorix/crypt_hash.h"
+
+namespace quorix::test {
+
+struct ImplementationProbe {
+    // The AES round of every cell of *st under `key`.
+    void (*aes_round_cells)(state_4x4 *st, const cell128 &key);
+    // Every cell of *st multiplied by alpha modulo the polynomial whose low
+    // terms are `reduction` (kReduceMC4 or kReduceMD4).
+    void (*double_cells)(state_4x4 *st, uint64_t reduction);
+    // One round of P under the mode's round key `key` with round index
+    // `index` (0 to 14, the indices the mode uses).
+    void (*round)(state_4x4 *st, RoundKey key, int index);
+};
+
+}  // namespace quorix::test
+
+#define QUORIX_DECLARE_TEST_PROBE(ns)                            \
+    namespace quorix::ns {                                       \
+    extern const ::quorix::test::ImplementationProbe test_probe; \
+    }
