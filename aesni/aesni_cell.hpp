@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "common/ct_checks.hpp"
 #include "common/always_inline.hpp"
 #include "quorix/crypt_hash.h"
 
@@ -44,7 +45,7 @@ struct Ops {
     // One full AES encryption round (ShiftRows, SubBytes, MixColumns, then
     // XOR with the key): exactly the table-driven round of the portable code.
     QUORIX_ALWAYS_INLINE static vec aes_round(vec cell, vec key) {
-        return _mm_aesenc_si128(cell, key);
+        return QUORIX_AES_ROUND_TAINT(_mm_aesenc_si128(cell, key), cell, key);
     }
 
     // Multiplication by alpha shifts the 128-bit cell left by one and folds

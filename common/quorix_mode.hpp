@@ -40,6 +40,7 @@
 #include <utility>
 
 #include "byte_order.hpp"
+#include "common/ct_checks.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_schedule.hpp"
 #include "quorix/crypt_hash.h"
@@ -230,6 +231,9 @@ inline void wipe(void *p, std::size_t n) {
 // The digest: cells 0, 3, 6, 9, 13 and 15 of the final state, each word
 // little-endian.
 inline void write_digest(const state_4x4 *cells, uint8_t *digest) {
+    // One bit of the final state, which every step of the implementation's
+    // arithmetic has touched: the constant-time checks' own control.
+    QUORIX_INJECTED_LEAK(cells->cell[0].low);
     for (int k = 0; k < 6; ++k) {
         const cell128 &c = cells->cell[kDigestCells[k]];
         if constexpr (std::endian::native == std::endian::little) {

@@ -8,7 +8,9 @@
 # check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs, in turn:
 # the release build with every test (the minutes-long KAT suites included),
 # the clang build, the unoptimised build, the AddressSanitizer/
-# UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the cross
+# UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the
+# constant-time checks on -O2 and -Os builds under memcheck (gcc) and on
+# -O3, -O2 and -Os builds under MemorySanitizer (clang), the cross
 # builds for aarch64, s390x (big-endian), ppc64le, riscv64 and armhf under
 # qemu-user and for i386 on the host itself (quick selections only:
 # emulation is slow; i386 is left out, with a message, on a host that does
@@ -77,7 +79,7 @@ if ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     i386=
 fi
 
-for workflow in release clang O0 sanitize tsan aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm fuzz; do
+for workflow in release clang O0 sanitize tsan memcheck-O2 memcheck-Os msan msan-O2 msan-Os aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done

@@ -1,9 +1,5 @@
 #!/usr/bin/env bash
-# valgrind memcheck checks.
-#   valgrind_check.sh ct <ct_probe> <implementation> <expect: clean|flagged>
-#     The message is marked undefined; a constant-time implementation makes
-#     no branch and no address from it (zero reports).  ref's table lookups
-#     must be flagged: the positive control that shows the method sees them.
+# valgrind memcheck checks (the constant-time ones are constant_time/).
 #   valgrind_check.sh memory <program> [args...]
 #     No memory error and no leak (QUORIX_KAT_TESTS and QUORIX768_IMPL come
 #     from the environment).
@@ -15,20 +11,6 @@ cd "$tmp"
 mode=$1
 shift
 case $mode in
-ct)
-    probe=$1 impl=$2 expect=$3
-    valgrind --tool=memcheck --error-limit=no "$probe" "$impl" >out 2>log
-    rc=$?
-    [ $rc -eq 77 ] && { echo "SKIP: this processor cannot run $impl"; exit 77; }
-    [ $rc -eq 0 ] || { cat log; echo "FAIL: probe exited with $rc"; exit 1; }
-    errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' log)
-    echo "$impl: $errors reports"
-    if [ "$expect" = clean ]; then
-        [ "$errors" = 0 ] || { grep -m 20 -A6 'depends on uninitialised' log; exit 1; }
-    else
-        [ "$errors" -gt 0 ] || { echo "FAIL: the positive control was not flagged"; exit 1; }
-    fi
-    ;;
 memory)
     valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
         --error-exitcode=99 "$@" >out 2>log

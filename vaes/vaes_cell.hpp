@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/ct_checks.hpp"
 #include "common/always_inline.hpp"
 #include "common/folded_round_keys.hpp"
 #include "common/quorix_tables.hpp"
@@ -46,6 +47,16 @@ QUORIX_ALWAYS_INLINE void storeu(void *p, zvec v) { _mm512_storeu_si512(p, v); }
 QUORIX_ALWAYS_INLINE zvec xorv(zvec a, zvec b) { return _mm512_xor_si512(a, b); }
 // Three-input logic in one instruction.  The first operand is the one that
 // should arrive last: on some processors it has the shortest latency.
+// MemorySanitizer does not model the three-input logic and reports its
+// operands instead of carrying their taint, so its build spells the same
+// data flow with two instructions.
+#if defined(QUORIX_MEMORY_SANITIZER)
+QUORIX_ALWAYS_INLINE zvec xor3(zvec last, zvec b, zvec c) { return xorv(xorv(last, b), c); }
+// (last AND m) XOR c.
+QUORIX_ALWAYS_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
+    return xorv(_mm512_and_si512(last, m), c);
+}
+#else
 QUORIX_ALWAYS_INLINE zvec xor3(zvec last, zvec b, zvec c) {
     return _mm512_ternarylogic_epi64(last, b, c, 0x96);
 }
@@ -53,11 +64,14 @@ QUORIX_ALWAYS_INLINE zvec xor3(zvec last, zvec b, zvec c) {
 QUORIX_ALWAYS_INLINE zvec and_xor(zvec last, zvec m, zvec c) {
     return _mm512_ternarylogic_epi64(last, m, c, 0x6A);
 }
+#endif
 
 // One full AES encryption round on each of the four cells (ShiftRows,
 // SubBytes, MixColumns, then XOR with the key lane of the same position):
 // exactly the table-driven round of the portable code, per lane.
-QUORIX_ALWAYS_INLINE zvec aes_round(zvec row, zvec keys) { return _mm512_aesenc_epi128(row, keys); }
+QUORIX_ALWAYS_INLINE zvec aes_round(zvec row, zvec keys) {
+    return QUORIX_AES_ROUND_TAINT(_mm512_aesenc_epi128(row, keys), row, keys);
+}
 
 // ------------------------------------------------------------- Doubling
 // Multiplication by alpha shifts each 128-bit cell left by one and folds the

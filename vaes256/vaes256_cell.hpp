@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "common/ct_checks.hpp"
 #include "common/always_inline.hpp"
 #include "common/folded_round_keys.hpp"
 #include "common/quorix_tables.hpp"
@@ -39,7 +40,7 @@ QUORIX_ALWAYS_INLINE yvec xorv(yvec a, yvec b) { return _mm256_xor_si256(a, b); 
 // MixColumns, then XOR with the key lane of the same position): exactly the
 // table-driven round of the portable code, per lane.
 QUORIX_ALWAYS_INLINE yvec aes_round(yvec cells, yvec keys) {
-    return _mm256_aesenc_epi128(cells, keys);
+    return QUORIX_AES_ROUND_TAINT(_mm256_aesenc_epi128(cells, keys), cells, keys);
 }
 
 // ------------------------------------------------------------- Doubling
@@ -65,9 +66,12 @@ QUORIX_ALWAYS_INLINE yvec doubling_mask(uint64_t reduction) {
 // through it nor regroups the XORs around it.  Without it gcc turns the
 // blend from zero into a compare and an AND (three deep instead of two) and
 // reorders the XOR trees below so that the correction is no longer last.
-// Emits nothing.
+// Emits nothing.  MemorySanitizer checks every operand of inline assembly
+// instead of carrying its taint through, so its build goes without the pin.
 QUORIX_ALWAYS_INLINE yvec pinned(yvec x) {
+#if !defined(QUORIX_MEMORY_SANITIZER)
     asm("" : "+x"(x));
+#endif
     return x;
 }
 
