@@ -224,10 +224,12 @@ def main():
                 client = stack.enter_context(Client(args.scheduler, timeout="30s"))
             else:
                 # One thread per worker process: the hash releases the GIL,
-                # but opening files and handing out results is Python.
+                # but opening files and handing out results is Python.  The
+                # dashboard takes any free port: a fixed one, taken by
+                # another cluster, would print a warning among the lines.
                 cluster = stack.enter_context(LocalCluster(
                     n_workers=args.workers, threads_per_worker=1, processes=True,
-                    dashboard_address=None))
+                    dashboard_address=":0"))
                 client = stack.enter_context(Client(cluster))
             check_workers(client)
             ok = run(client, files, errors)
