@@ -73,7 +73,10 @@ test('the page hashes a dropped-in file in a worker and checks it', async (t) =>
     await page.setInputFiles('#file', input);
     // The page keeps answering while the worker hashes.
     assert.equal(await page.evaluate(() => 1 + 1), 2);
-    await page.waitForFunction(() => document.body.dataset.state === 'done', null, { timeout: 120000 });
+    await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), null, {
+      timeout: 120000,
+    });
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'done', await page.textContent('#status'));
     assert.equal((await page.textContent('#digest')).trim(), want);
     assert.equal(await page.evaluate(() => document.getElementById('progress').value), 1);
 
