@@ -185,8 +185,6 @@ std::string quote_argument(const char *text) {
     return q == text ? "'" + q + "'" : q;
 }
 
-constexpr char kCannotRun[] = "unknown implementation, or this processor cannot run it";
-
 // Every implementation of the package, whatever the processor, as --help
 // lists them.  A build holds those of its processor family, and the library
 // says which of them this processor runs.
