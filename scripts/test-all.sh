@@ -5,22 +5,57 @@
 # On a Debian machine it checks the packages below.  Run as root, it installs
 # the missing ones; otherwise it prints the one apt-get line that would and
 # stops.  It fetches a qemu-x86_64 newer than Debian 12's for the emulated
-# check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs, in turn:
-# the release build with every test (the minutes-long KAT suites included),
-# the clang build, the unoptimised build, the AddressSanitizer/
-# UndefinedBehaviorSanitizer build, the ThreadSanitizer build, the
-# constant-time checks on -O2 and -Os builds under memcheck (gcc) and on
-# -O3, -O2 and -Os builds under MemorySanitizer (clang), the cross
-# builds for aarch64, s390x (big-endian), ppc64le, riscv64 and armhf under
-# qemu-user and for i386 on the host itself (quick selections only:
-# emulation is slow; i386 is left out, with a message, on a host that does
-# not run 32-bit x86 code), the Windows build (mingw-w64) under wine, and the
-# fuzz targets for a bounded number of runs.
+# check of vaes256 (scripts/fetch-qemu-x86_64.sh).  Then it runs every
+# workflow preset of CMakePresets.json, in the order written there: the
+# release build with every test (the minutes-long KAT suites included), the
+# other compilers and optimisation levels, the sanitizers, the constant-time
+# checks, the cross builds (quick selections under qemu-user, i386 on the
+# host itself), the Windows build under wine, WebAssembly and the fuzz
+# targets.  A workflow added to the presets is run here with no other change.
+# i386 is left out, with a message, on a host that does not run 32-bit x86
+# code.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
+#   scripts/test-all.sh --list     the workflows it would run, in turn, and nothing else
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+    "" | --quick | --list) ;;
+    -h | --help)
+        sed -n '2,/^$/s/^# \{0,1\}//p' "$0"
+        exit 0
+        ;;
+    *)
+        echo "test-all.sh: unknown option '$1' (try --help)" >&2
+        exit 2
+        ;;
+esac
+
+# The workflows in the presets' order; the i386 tests run the programs
+# through the target's own loader, on the host's processor.
+list_workflows() {
+    local presets workflow
+    presets=$(cmake --workflow --list-presets)
+    workflows=()
+    for workflow in $(sed -n 's/^  "\([^"]*\)".*/\1/p' <<<"$presets"); do
+        if [ "$workflow" = i386 ] && ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+            echo "== i386 left out: this host does not run 32-bit x86 programs" >&2
+            continue
+        fi
+        workflows+=("$workflow")
+    done
+    if [ ${#workflows[@]} -eq 0 ]; then
+        echo "test-all.sh: CMakePresets.json lists no workflow" >&2
+        exit 1
+    fi
+}
+if [ "${1:-}" = "--list" ]; then
+    list_workflows
+    printf '%s\n' "${workflows[@]}"
+    exit 0
+fi
 
 packages=(
     g++ clang cmake ninja-build pkg-config   # compilers and build tools
@@ -44,7 +79,8 @@ packages=(
 
 missing=()
 for pkg in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null) || true
+    [[ $status == *"install ok installed"* ]] || missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ]; then
@@ -71,15 +107,8 @@ if [ "${1:-}" = "--quick" ]; then
     exit
 fi
 
-# The i386 tests run the programs through the target's own loader, on the
-# host's processor.
-i386=i386
-if ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    echo "== i386 left out: this host does not run 32-bit x86 programs"
-    i386=
-fi
-
-for workflow in release clang O0 sanitize tsan memcheck-O2 memcheck-Os msan msan-O2 msan-Os aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm fuzz; do
+list_workflows
+for workflow in "${workflows[@]}"; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done
