@@ -50,8 +50,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lists/partial" "$work/archives/partial"
-archive=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(ORIGIN) $(COMPONENT) $(IDENTIFIER)' 2>/dev/null |
-    awk '$2 == "bookworm" && $3 == "Debian" && $4 == "main" && $5 == "Packages" {print $1; exit}')
+targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(ORIGIN) $(COMPONENT) $(IDENTIFIER)' 2>/dev/null) || exit 1
+archive=$(awk '$2 == "bookworm" && $3 == "Debian" && $4 == "main" && $5 == "Packages" {print $1; exit}' <<<"$targets")
 [ -n "$archive" ] || exit 1
 echo "deb $archive bookworm-backports main" >"$work/sources.list"
 apt_options=(

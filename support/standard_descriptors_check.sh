@@ -39,7 +39,7 @@ for closed in "0" "1" "2" "0 1" "0 1 2"; do
     for fd in $closed; do
         grep -qx "$fd -> /dev/null" <<<"$seen" || fail "kat with $closed closed: descriptor $fd is not /dev/null: $seen"
     done
-    grep "/output/" <<<"$seen" | grep -q "^[0-2] " && fail "kat with $closed closed: its file on a standard descriptor: $seen"
+    grep -q "^[0-2] .*/output/" <<<"$seen" && fail "kat with $closed closed: its file on a standard descriptor: $seen"
 done
 
 # Closed standard output: the dump and the benchmark fail with their status.

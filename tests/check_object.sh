@@ -18,7 +18,10 @@ for sym in $undefined; do
 done
 
 # AVX mnemonics all start with 'v' and ymm/zmm registers only exist with AVX.
-if objdump -d --no-show-raw-insn "$obj" | awk -F'\t' 'NF>=2 {print $2}' | grep -E '^v[a-z]|%[yz]mm' | head -5 | grep .; then
+mnemonics=$(objdump -d --no-show-raw-insn "$obj" | awk -F'\t' 'NF>=2 {print $2}')
+avx=$(grep -E '^v[a-z]|%[yz]mm' <<<"$mnemonics" || true)
+if [ -n "$avx" ]; then
+  sed -n 1,5p <<<"$avx"
   echo "AVX instructions in a baseline object"; fail=1
 fi
 [ $fail -eq 0 ] && echo "Quorix_768.o: entry points and dependencies as expected"

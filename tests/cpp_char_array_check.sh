@@ -23,7 +23,7 @@ for std in "$@"; do
         continue
     fi
     grep -q "pass std::string_view" <<<"$out" ||
-        { echo "FAIL ($std): no error carries the interface's message:"; echo "$out" | head -30; status=1; }
+        { echo "FAIL ($std): no error carries the interface's message:"; sed -n 1,30p <<<"$out"; status=1; }
     lines=$(grep -n "// refused" "$snippet" | grep -v "(C++20)" | cut -d: -f1)
     [ "$std" != c++17 ] && lines=$(grep -n "// refused" "$snippet" | cut -d: -f1)
     for line in $lines; do

@@ -15,7 +15,7 @@ for std in c++11 c++14; do
     errors=$(grep -c 'error:' <<<"$out")
     if ! grep -q 'needs C++17 or later' <<<"$out" || [ "$errors" -ne 1 ]; then
         echo "FAIL ($std): expected one error saying that C++17 is needed, got:"
-        echo "$out" | head -20
+        sed -n 1,20p <<<"$out"
         status=1
     fi
 done

@@ -94,7 +94,7 @@ dump)
     prog=$1 golden=$2
     run -- "$prog"
     [ "$rc" -eq 0 ] || fail "exit status $rc: $(head -c 200 "$tmp/err")"
-    cmp -s "$golden" "$tmp/out" || fail "output differs from $golden: $(diff "$golden" "$tmp/out" | head -5)"
+    cmp -s "$golden" "$tmp/out" || fail "output differs from $golden: $(diff "$golden" "$tmp/out" | sed -n 1,5p)"
     ;;
 kat)
     prog=$1 dir=$2 selection=$3 pinned=$4

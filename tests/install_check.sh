@@ -30,16 +30,17 @@ exports=$(nm -D --defined-only "$so" | awk '$2 == "T" {print $3}' | sed 's/@.*//
 want="CryptHash CryptHash_768 Quorix_768 quorix768_bit_length quorix768_final quorix768_hash quorix768_hash_many quorix768_hmac quorix768_hmac_final quorix768_hmac_init quorix768_hmac_update quorix768_hmac_wipe quorix768_implementation quorix768_init quorix768_init_named quorix768_lanes quorix768_supported quorix768_update quorix768_update_bits quorix768_update_many quorix768_verify quorix768_version quorix768_wipe "
 [ "$exports" = "$want" ] || { echo "FAIL: the shared library exports: $exports"; exit 1; }
 # What 1.2 added carries its own symbol version, the rest stays at 1.
+symbols=$(nm -D --defined-only "$so")
 for f in quorix768_bit_length quorix768_hmac quorix768_hmac_init quorix768_hmac_update \
          quorix768_hmac_final quorix768_hash_many quorix768_update_many quorix768_lanes; do
-    nm -D --defined-only "$so" | grep -q " $f@@QUORIX768_1.2\$" ||
+    grep -q " $f@@QUORIX768_1.2\$" <<<"$symbols" ||
         { echo "FAIL: $f is not at version QUORIX768_1.2"; exit 1; }
 done
 for f in quorix768_hash quorix768_verify quorix768_wipe quorix768_hmac_wipe; do
-    nm -D --defined-only "$so" | grep -q " $f@@QUORIX768_1.3\$" ||
+    grep -q " $f@@QUORIX768_1.3\$" <<<"$symbols" ||
         { echo "FAIL: $f is not at version QUORIX768_1.3"; exit 1; }
 done
-nm -D --defined-only "$so" | grep -q " quorix768_update@@QUORIX768_1\$" ||
+grep -q " quorix768_update@@QUORIX768_1\$" <<<"$symbols" ||
     { echo "FAIL: quorix768_update left version QUORIX768_1"; exit 1; }
 
 # Which libquorix768.so.1 a program loads: the one in the scratch prefix.
@@ -111,7 +112,7 @@ for mode in package subdirectory; do
         { cat "$scratch/$mode.log"; echo "FAIL: building the $mode consumer"; exit 1; }
     # CMake gives programs in a build tree an rpath to the libraries they link.
     [ $mode = package ] && loads_from_prefix "$scratch/consumer-$mode/hash_abc"
-    out=$("$scratch/consumer-$mode/hash_abc" | head -1)
+    out=$("$scratch/consumer-$mode/hash_abc" | sed -n 1p)
     [ "$out" = "$abc" ] || { echo "FAIL: C++ consumer ($mode): $out"; exit 1; }
     out=$(printf abc | "$scratch/consumer-$mode/sum_mini")
     [ "$out" = "$abc" ] || { echo "FAIL: C consumer ($mode): $out"; exit 1; }

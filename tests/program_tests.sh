@@ -30,7 +30,7 @@ dump_golden)
     skip_if_refused "$tmp/err"
     [ $rc -eq 0 ] || fail "arguments '$args': exit status $rc"
     [ -s "$tmp/err" ] && fail "arguments '$args': wrote to standard error: $(head -c 200 "$tmp/err")"
-    diff -u "$golden" "$tmp/out" | head -20
+    diff -u "$golden" "$tmp/out" | sed -n 1,20p
     cmp -s "$golden" "$tmp/out" || fail "arguments '$args': output differs from $golden"
   done
   echo "103 lines as expected" ;;
@@ -58,7 +58,7 @@ bench_output)
   expected=$(for s in 32 128 512 1024 4096 8192 16384 65536; do for r in 1 2; do echo "a,b,$s,$r,1"; done; done)
   got=$(tail -n +2 "$tmp/rows" | cut -d, -f1-5)
   [ "$got" = "$expected" ] || fail "target 0 rows: $got"
-  tail -n +2 "$tmp/rows" | grep -qvE '^a,b,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+$' && fail "row format: $(cat "$tmp/rows")"
+  tail -n +2 "$tmp/rows" | grep -vE '^a,b,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+$' && fail "row format: $(cat "$tmp/rows")"
   # Only a first argument --help or --version is special: a label that
   # merely starts like one is a label, and --help as the rounds parses to 0.
   "$prog" --helpful 1 0 >"$tmp/label"; rc=$?
@@ -131,7 +131,7 @@ compare_output)
   want=$(for s in 32 128 512 1024 4096 8192 16384 65536; do for r in 1 2; do
     for n in $expected; do echo "$n,$s,$r,1"; done; done; done)
   got=$(tail -n +2 "$tmp/rows" | cut -d, -f1-4)
-  [ "$got" = "$want" ] || fail "rows (expected contenders: $expected): $(diff <(echo "$want") <(echo "$got") | head -10)"
+  [ "$got" = "$want" ] || fail "rows (expected contenders: $expected): $(diff <(echo "$want") <(echo "$got") | sed -n 1,10p)"
   tail -n +2 "$tmp/rows" | grep -vE '^[a-z0-9-]+,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+\.[0-9]{2}$' && fail "row format"
   echo "contenders: $expected" ;;
 

@@ -13,7 +13,7 @@ defined=$("$nm" -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -
 stray=$(comm -23 <(echo "$defined") <(echo "$exported") | grep -Ev '^_ZN?K?6quorix|^_ZZN6quorix')
 if [ -n "$stray" ]; then
     echo "FAIL: $archive defines names the shared library does not export:"
-    echo "$stray" | head -40
+    sed -n 1,40p <<<"$stray"
     exit 1
 fi
 missing=$(comm -13 <(echo "$defined") <(echo "$exported"))

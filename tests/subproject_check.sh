@@ -87,6 +87,9 @@ unexpected=$(grep -Ev "$allowed" <<<"$installed")
 
 # Asked for, the programs are there again (configured only).
 configure "$scratch/build-everything" -DQUORIX_LIBRARY_ONLY=OFF
-ninja -C "$scratch/build-everything" -t targets all | grep -q '^quorix768sum:' ||
+# The list is read whole before it is searched: a search that stopped at its
+# match would leave ninja writing into a closed pipe.
+targets=$(ninja -C "$scratch/build-everything" -t targets all) || fail "ninja cannot list the targets"
+grep -q '^quorix768sum:' <<<"$targets" ||
     fail "QUORIX_LIBRARY_ONLY=OFF does not bring quorix768sum back"
 echo "subproject: library only, hash units at -O3, digest right, install holds the library alone"

@@ -49,7 +49,7 @@ leaks='v?movq[[:space:]]+%[xyz]mm[0-9]+,%r|v?movd[[:space:]]+%[xyz]mm[0-9]+,%e|v
 # GNU objdump wraps long instructions unless told a width; llvm-objdump
 # does not, and writes its operands with a space after each comma.
 width=--insn-width=16
-"$objdump" --version 2>/dev/null | grep -q LLVM && width=
+[[ $("$objdump" --version 2>/dev/null) == *LLVM* ]] && width=
 failures=0 aesenc=0
 for obj in "${objects[@]}"; do
     asm=$("$objdump" -d $width "$obj") || { echo "FAIL: cannot disassemble $obj"; exit 1; }

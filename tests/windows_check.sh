@@ -71,8 +71,8 @@ sum)
         printf "$want_err" >want_err
         if [ "$rc" != "$want_rc" ] || ! cmp -s want_out out || ! cmp -s want_err err; then
             fail "$what: status $rc (expected $want_rc)"
-            diff want_out out | sed 's/^/  stdout /' | cat -A | head -5
-            diff want_err err | sed 's/^/  stderr /' | cat -A | head -5
+            diff want_out out | sed -n 's/^/  stdout /;1,5p' | cat -A
+            diff want_err err | sed -n 's/^/  stderr /;1,5p' | cat -A
         fi
     done
     # A full device: the failure is said, in the Linux words.
@@ -99,7 +99,7 @@ exports)
     "$objdump" -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' |
         sort >"$tmp/got"
     [ -s "$tmp/want" ] || fail "no names read from $map"
-    cmp -s "$tmp/want" "$tmp/got" || fail "exports differ from $map: $(diff "$tmp/want" "$tmp/got" | head -5)"
+    cmp -s "$tmp/want" "$tmp/got" || fail "exports differ from $map: $(diff "$tmp/want" "$tmp/got" | sed -n 1,5p)"
     echo "$(wc -l <"$tmp/got") names exported"
     ;;
 alone)

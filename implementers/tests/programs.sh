@@ -133,7 +133,7 @@ trace)
     [[ $(printf 'abcd' | "$trace" --file - 24) == "$abc" ]] || fail "--file - 24 differs"
     # Bits past the length do not count, upper-case hex is hex.
     [[ $("$trace" ff 1) == "$("$trace" 80 1)" ]] || fail "the unused bits of the last byte changed the trace"
-    [[ $("$trace" --rounds 6A 7 | head -3 | tail -1) == "  6a" ]] || fail "the message line of 6A 7"
+    [[ $("$trace" --rounds 6A 7 | sed -n 3p) == "  6a" ]] || fail "the message line of 6A 7"
     [[ $("$trace" "" 0 | tail -1) == "  0940355ee94120c571c3d7e790796cefabec20ced84a19ce323f91ec4e65774f4b3d1e3b3cc2c6a89f8b47d1846fe7a37fb7d5bdc623e03bbd95ba94aebc4524c69c3f4da0a0897e25760c95865849e620f1cc2c950da9fc043d76f4fd776bd5" ]] ||
         fail "the empty message's digest"
     [[ $("$trace" 616263 24 | grep -c '^final round') == 11 && $("$trace" 616263 24 | grep -c '^length round') == 15 ]] ||

@@ -60,7 +60,7 @@ flagged)
     [ "$reports" -gt 0 ] || { echo "FAIL: the control was not flagged"; exit 1; }
     ;;
 leak)
-    line=$(grep -n 'QUORIX_INJECTED_LEAK(' "$leak_source" | grep -v define | head -1 | cut -d: -f1)
+    line=$(awk '/QUORIX_INJECTED_LEAK\(/ && !/define/ {print NR; exit}' "$leak_source")
     file=$(basename "$leak_source")
     [ -n "$line" ] || { echo "FAIL: no injected leak in $leak_source"; exit 1; }
     [ "$reports" -gt 0 ] || { echo "FAIL: the injected leak at $file:$line was not reported"; exit 1; }

@@ -127,7 +127,7 @@ check_large() {
   local got
   got=$(sed -E 's/^Dst = [0-9A-F]{192}$/DST/' "$f")
   [ "$got" = "$expected" ] || fail "$f differs:
-$(diff <(echo "$expected") <(echo "$got") | head -20)"
+$(diff <(echo "$expected") <(echo "$got") | sed -n 1,20p)"
   [ "$(wc -l <"$f")" -eq 18 ] || fail "$f: $(wc -l <"$f") lines, expected 18"
   echo "$(basename "$f"): three records as expected"
 }
@@ -136,10 +136,10 @@ check_loop() {
   local f=output/KAT_Loop_Quorix_768.txt
   [ "$(wc -l <"$f")" -eq 5 ] || fail "$f: $(wc -l <"$f") lines, expected 5 (one record)"
   [ "$(sed -n 1p "$f")" = "Msg_Len = 8192" ] || fail "$f: length line $(sed -n 1p "$f")"
-  sed -n 2p "$f" | grep -Eq '^Msg = 2D911820A8ED087902CCFEEAD2C91785[0-9A-F]{2000}E7A807DBC461377D$' ||
+  grep -Eq '^Msg = 2D911820A8ED087902CCFEEAD2C91785[0-9A-F]{2000}E7A807DBC461377D$' <<<"$(sed -n 2p "$f")" ||
     fail "$f: message line $(sed -n 2p "$f" | cut -c1-60)..."
   [ "$(sed -n 3p "$f")" = "Dst_Len = 768" ] || fail "$f: digest length line"
-  sed -n 4p "$f" | grep -Eq '^Dst = [0-9A-F]{192}$' || fail "$f: digest line"
+  grep -Eq '^Dst = [0-9A-F]{192}$' <<<"$(sed -n 4p "$f")" || fail "$f: digest line"
   [ -z "$(sed -n 5p "$f")" ] || fail "$f: record not closed by an empty line"
   echo "KAT_Loop: one record as expected"
 }
@@ -326,7 +326,7 @@ terminal)
     *) files="KAT_2_12_Quorix_768.txt" suites=("KAT_2_12 \(1/1\)") ;;
     esac
     for s in "${suites[@]}"; do
-      tr '\r' '\n' <screen.txt | grep -Eq "^$s +[0-9]+%  [0-9]+:[0-9]{2} elapsed *$" ||
+      grep -Eq "^$s +[0-9]+%  [0-9]+:[0-9]{2} elapsed *$" <<<"$(tr '\r' '\n' <screen.txt)" ||
         fail "selection '$selection': no progress line '$s': $(cat -v screen.txt)"
     done
     closing_line_is "Wrote $files to $(realpath output)"
@@ -340,7 +340,7 @@ terminal)
   mkdir -p output/KAT_2_23_Quorix_768.txt
   in_terminal "KAT_2_12,KAT_2_23" "$quoted_prog"
   [ $rc -eq 1 ] || fail "failure on a terminal: exit status $rc"
-  tr -d '\r' <screen.txt | grep -qx "ERROR: Generate \"KAT_2_23_Quorix_768.txt\" failed at $source_path, line 428. " ||
+  grep -qx "ERROR: Generate \"KAT_2_23_Quorix_768.txt\" failed at $source_path, line 428. " <<<"$(tr -d '\r' <screen.txt)" ||
     fail "failure on a terminal: message not on a line of its own: $(cat -v screen.txt)"
   closing_line_is "Wrote KAT_2_12_Quorix_768.txt to $(realpath output)"
   echo "a failure on a terminal: message on its own line, closing line with the complete file"
@@ -398,7 +398,7 @@ interrupted)
     start_writer
     run "$prog" KAT_2_12
     expect_clean_success
-    loop_temporaries | grep -qx "$writer_temp" ||
+    grep -qx "$writer_temp" <<<"$(loop_temporaries)" ||
       fail "the temporary file of a run still going was removed by another run: $(ls -A output | tr '\n' ' ')"
     cmp -s "$ref_2_12" output/KAT_2_12_Quorix_768.txt || fail "KAT_2_12 next to a run still going differs from kat_ref's"
     end_writer "$sig"
@@ -411,7 +411,7 @@ interrupted)
   fresh_folder "$dir"
   start_writer
   end_writer KILL
-  loop_temporaries | grep -qx "$writer_temp" || fail "SIGKILL: the temporary file is already gone"
+  grep -qx "$writer_temp" <<<"$(loop_temporaries)" || fail "SIGKILL: the temporary file is already gone"
   others=(.KAT_Loop_Quorix_768.txt.kept .KAT_Loop_Quorix_768.txt.partial .notes KAT_2_23_Quorix_768.txt)
   for f in "${others[@]}"; do echo "not the generator's" >"output/$f"; done
   mkdir output/.KAT_2_12_Quorix_768.txt.folder

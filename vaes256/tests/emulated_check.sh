@@ -34,7 +34,7 @@ emulate() { timeout 120 "$qemu" -cpu max "$@" 2>/dev/null; }
 
 emulator=$(emulate "$probe")
 emulator_status=$?
-echo "$("$qemu" --version | head -n 1) -cpu max: $emulator"
+echo "$("$qemu" --version | sed -n 1p) -cpu max: $emulator"
 [ "$emulator_status" -le 1 ] || fail "the emulated processor lacks VAES or AVX2"
 
 for forced in "" vaes vaes256; do
