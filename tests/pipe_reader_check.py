@@ -34,8 +34,18 @@ def pipeline_stages(text):
     stack = [["code", [], False, 0, 0]]
     heredocs = []
 
-    def code_frames():
-        return [f for f in stack if f[0] == "code"]
+    def emit(chars):
+        # Every open command sees the characters of what it holds.
+        for f in stack:
+            if f[0] == "code":
+                f[1].append(chars)
+
+    def opens_substitution(at):
+        if text.startswith("$(", at) and not text.startswith("$((", at):
+            emit("$(")
+            stack.append(["code", [], False, 0, 0])
+            return True
+        return False
 
     def finish(frame):
         stage = "".join(frame[1]).strip()
@@ -49,42 +59,23 @@ def pipeline_stages(text):
         top = stack[-1]
         if c == "\n":
             line += 1
-        if top[0] == "'":
-            if c == "'":
-                stack.pop()
-            for f in code_frames():
-                f[1].append(c)
-            i += 1
-            continue
-        if top[0] == '"':
-            if c == "\\" and i + 1 < n:
-                for f in code_frames():
-                    f[1].append(text[i : i + 2])
-                line += text[i + 1] == "\n"
-                i += 2
-                continue
-            if c == '"':
-                stack.pop()
-            elif text.startswith("$(", i) and not text.startswith("$((", i):
-                for f in code_frames():
-                    f[1].append("$(")
-                stack.append(["code", [], False, 0, 0])
-                i += 2
-                continue
-            for f in code_frames():
-                f[1].append(c)
-            i += 1
-            continue
-        # Code.
-        if c == "\\" and i + 1 < n:
-            if text[i + 1] == "\n":
-                line += 1
-                for f in code_frames():
-                    f[1].append(" ")
-            else:
-                for f in code_frames():
-                    f[1].append(text[i : i + 2])
+        if top[0] in "'\"" and c == top[0]:
+            stack.pop()
+        elif top[0] == "'":
+            pass
+        elif c == "\\" and i + 1 < n:
+            # An escaped character; in code, an escaped line break joins two lines.
+            joined = top[0] == "code" and text[i + 1] == "\n"
+            emit(" " if joined else text[i : i + 2])
+            line += text[i + 1] == "\n"
             i += 2
+            continue
+        elif opens_substitution(i):
+            i += 2
+            continue
+        if top[0] != "code":
+            emit(c)
+            i += 1
             continue
         if c == "#" and (i == 0 or text[i - 1] in " \t\n;|&("):
             while i < n and text[i] != "\n":
@@ -92,20 +83,13 @@ def pipeline_stages(text):
             continue
         if c in "'\"":
             stack.append([c])
-        elif text.startswith("$(", i) and not text.startswith("$((", i):
-            for f in code_frames():
-                f[1].append("$(")
-            stack.append(["code", [], False, 0, 0])
-            i += 2
-            continue
         elif c == "(":
             top[4] += 1
         elif c == ")":
             if top[4] == 0 and len(stack) > 1:
                 finish(top)
                 stack.pop()
-                for f in code_frames():
-                    f[1].append(c)
+                emit(c)
                 i += 1
                 continue
             top[4] = max(0, top[4] - 1)
@@ -143,8 +127,7 @@ def pipeline_stages(text):
                 continue
             i += 1
             continue
-        for f in code_frames():
-            f[1].append(c)
+        emit(c)
         i += 1
     finish(stack[0])
     return found
