@@ -14,8 +14,10 @@
 # builds for aarch64, s390x (big-endian), ppc64le, riscv64 and armhf under
 # qemu-user and for i386 on the host itself (quick selections only:
 # emulation is slow; i386 is left out, with a message, on a host that does
-# not run 32-bit x86 code), the Windows build (mingw-w64) under wine, and the
-# fuzz targets for a bounded number of runs.
+# not run 32-bit x86 code), the Windows build (mingw-w64) under wine, the
+# WebAssembly build with the npm package, the Rust crate and the Go module
+# built and tested as their users build them, and the fuzz targets for a
+# bounded number of runs.
 #
 #   scripts/test-all.sh            everything
 #   scripts/test-all.sh --quick    the release build's tests without the slow KAT suites
@@ -40,6 +42,10 @@ packages=(
     python3-venv python3-setuptools          # pip install . and the wheel, in
     python3-wheel python3-build              #   virtual environments, offline
     emscripten chromium                      # WebAssembly, the npm package and its page
+    cargo rustc golang-go                    # the Rust crate and the Go module, with the
+    librust-digest-dev librust-hmac-dev      #   crates of Debian's registry, offline
+    librust-sha2-dev librust-serde-json-dev
+    librust-cmake-dev
 )
 
 missing=()
@@ -79,7 +85,7 @@ if ! /usr/i686-linux-gnu/lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     i386=
 fi
 
-for workflow in release clang O0 sanitize tsan memcheck-O2 memcheck-Os msan msan-O2 msan-Os aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm fuzz; do
+for workflow in release clang O0 sanitize tsan memcheck-O2 memcheck-Os msan msan-O2 msan-Os aarch64 s390x ppc64le riscv64 armhf $i386 windows wasm bindings fuzz; do
     echo "== $workflow =="
     cmake --workflow --preset "$workflow"
 done
