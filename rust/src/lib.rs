@@ -31,7 +31,7 @@
 //! [`Quorix768::update_bits`] appends a bit string, most significant bit
 //! first, a partial last byte left-aligned. Only the last update of a
 //! message may end inside a byte. After it, a byte update through
-//! [`Update::update`](digest::Update::update) (which cannot return an error)
+//! [`Update::update`] (which cannot return an error)
 //! **panics**; [`Quorix768::update_bits`] returns an error instead.
 #![deny(unsafe_code)]
 #![warn(missing_docs)]
@@ -178,17 +178,23 @@ impl FixedOutputReset for Quorix768 {
     }
 }
 
-/// `std::io::copy(&mut file, &mut hasher)` hashes a file.
-impl io::Write for Quorix768 {
-    fn write(&mut self, buf: &[u8]) -> io::Result<usize> {
-        Update::update(self, buf);
-        Ok(buf.len())
-    }
+// `std::io::copy(&mut file, &mut hasher)` hashes a file; a write panics
+// where `update` does.
+macro_rules! write_by_update {
+    ($($t:ty),*) => {$(
+        impl io::Write for $t {
+            fn write(&mut self, buf: &[u8]) -> io::Result<usize> {
+                Update::update(self, buf);
+                Ok(buf.len())
+            }
 
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
-    }
+            fn flush(&mut self) -> io::Result<()> {
+                Ok(())
+            }
+        }
+    )*};
 }
+write_by_update!(Quorix768, Quorix768Hmac);
 
 /// The library's HMAC (RFC 2104 with the 64-byte block and the 96-byte
 /// digest as the MAC). A key longer than the block is hashed and its whole
@@ -240,17 +246,6 @@ impl Update for Quorix768Hmac {
 impl FixedOutput for Quorix768Hmac {
     fn finalize_into(self, out: &mut Output<Self>) {
         out.copy_from_slice(&self.state.finalize());
-    }
-}
-
-impl io::Write for Quorix768Hmac {
-    fn write(&mut self, buf: &[u8]) -> io::Result<usize> {
-        Update::update(self, buf);
-        Ok(buf.len())
-    }
-
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
     }
 }
 
