@@ -10,8 +10,9 @@
 # release build with every test (the minutes-long KAT suites included), the
 # other compilers and optimisation levels, the sanitizers, the constant-time
 # checks, the cross builds (quick selections under qemu-user, i386 on the
-# host itself), the Windows build under wine, WebAssembly and the fuzz
-# targets.  A workflow added to the presets is run here with no other change.
+# host itself), the Windows build under wine, WebAssembly, the Rust crate
+# and the Go module as their users build them, and the fuzz targets.  A
+# workflow added to the presets is run here with no other change.
 # i386 is left out, with a message, on a host that does not run 32-bit x86
 # code.
 #
@@ -75,6 +76,10 @@ packages=(
     python3-venv python3-setuptools          # pip install . and the wheel, in
     python3-wheel python3-build              #   virtual environments, offline
     emscripten chromium                      # WebAssembly, the npm package and its page
+    cargo rustc golang-go                    # the Rust crate and the Go module, with the
+    librust-digest-dev librust-hmac-dev      #   crates of Debian's registry, offline
+    librust-sha2-dev librust-serde-json-dev
+    librust-cmake-dev
 )
 
 missing=()

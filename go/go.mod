@@ -1,0 +1,3 @@
+module quorix768
+
+go 1.19
