@@ -205,7 +205,7 @@ const char *implementation_refusal(const char *name) {
 void print_version(Output &out) {
     const std::string in_use = quorix768_implementation();
     std::string &t = out.text();
-    t += std::string(out.program()) + " (Quorix_768) " + QUORIX768_VERSION_STRING + "\n";
+    t += std::string(out.program()) + " (quorix_768) " + QUORIX768_VERSION_STRING + "\n";
     t += std::string("library ") + quorix768_version() + ", implementation " + in_use + "\n";
     quorix::cpu::environment_notes(in_use.c_str(), [&](const char *what, const char *value,
                                                        std::size_t length, const char *reason) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "quorix/quorix768.h"
@@ -230,6 +231,38 @@ py::list hash_many(py::handle buffers) {
     return result;
 }
 
+// The constructor's arguments, read as hashlib's constructors read theirs:
+// the message positionally or as `data`, or as `string` (hashlib's older
+// name for it), but by one of these only; `usedforsecurity`, by keyword
+// only, is taken by its truth value (True, False, None, 'no', 0, ...) and
+// changes nothing, since this hash has no mode that is not for security.
+// Every refusal is a TypeError in hashlib's words rather than pybind11's
+// list of overloads.
+py::object message_argument(const py::args &args, const py::kwargs &kwargs) {
+    if (args.size() > 1)
+        throw py::type_error("quorix768() takes at most 1 positional argument (" +
+                             std::to_string(args.size()) + " given)");
+    py::object message;
+    bool named = false;
+    if (args.size() == 1) message = args[0];
+    for (const auto &[key_handle, value] : kwargs) {
+        const std::string key = py::str(key_handle);
+        if (key == "usedforsecurity") {
+            if (PyObject_IsTrue(value.ptr()) < 0) throw py::error_already_set();
+            continue;
+        }
+        if (key != "data" && key != "string")
+            throw py::type_error("'" + key + "' is an invalid keyword argument for quorix768()");
+        if (args.size() == 1)
+            throw py::type_error("argument for quorix768() given by name ('" + key +
+                                 "') and position (1)");
+        if (named) throw py::type_error("quorix768() takes 'data' or 'string', not both");
+        named = true;
+        message = py::reinterpret_borrow<py::object>(value);
+    }
+    return message;
+}
+
 }  // namespace
 
 // An object made by quorix768.__new__ alone, never initialised, holds no
@@ -266,24 +299,27 @@ PYBIND11_MODULE(_quorix, m) {
           "are hashed side by side, faster than one after the other.  From 2 KiB in all, the\n"
           "GIL is released while they are hashed.");
 
-    py::class_<Hash> cls(m, "quorix768", R"(quorix768(data=b"", *, usedforsecurity=True)
+    py::class_<Hash> cls(m, "quorix768",
+                         R"(quorix768(data=b"", *, usedforsecurity=True)
 
 A Quorix_768 hash object, used like hashlib's: update() appends bytes from any
 C-contiguous object with the buffer protocol, digest() and hexdigest() give
 the 96-byte digest of everything so far without ending the message, copy()
 forks it.  update_bits() appends a bit string (most significant bit first;
 a partial last byte is left-aligned); once the message ends inside a byte,
-every further update raises ValueError.)");
+every further update raises ValueError.  As in hashlib, the first message may
+be given as string= instead, and usedforsecurity is read for its truth value
+and changes nothing.)");
     cls.attr("__module__") = "quorix";
     cls.attr("name") = "quorix768";
     cls.attr("digest_size") = QUORIX768_DIGEST_BYTES;
     cls.attr("block_size") = QUORIX768_BLOCK_BYTES;
-    cls.def(py::init([](py::handle data, bool) {
-                auto h = std::make_unique<Hash>();
-                h->update(data);
-                return h;
-            }),
-            py::arg("data") = py::bytes(), py::kw_only(), py::arg("usedforsecurity") = true);
+    cls.def(py::init([](const py::args &args, const py::kwargs &kwargs) {
+        const py::object message = message_argument(args, kwargs);
+        auto h = std::make_unique<Hash>();
+        if (message) h->update(message);
+        return h;
+    }));
     cls.def(
         "update", [](py::handle self, py::handle data) { initialised(self).update(data); },
         py::arg("data"), py::pos_only(),

@@ -397,7 +397,7 @@ for value in "" nosuch ref; do
         expected="implementation $default
 $(printf "$ignored" "$value")"
     fi
-    [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "$P (Quorix_768) $(sed 's/.*library \([^,]*\),.*/\1/;2!d' <<<"$out")" ] &&
+    [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "$P (quorix_768) $(sed 's/.*library \([^,]*\),.*/\1/;2!d' <<<"$out")" ] &&
         [ "$(tail -n +2 <<<"$out" | sed 's/^library [^,]*, //')" = "$expected" ] ||
         { echo "FAIL: QUORIX768_IMPL='$value' --version: $out"; failures=$((failures + 1)); }
 done

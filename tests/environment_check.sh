@@ -29,9 +29,8 @@ echo "the library chooses $default by itself"
 unknown_name="ignored: unknown feature name"
 for prog in "$sum" "$kat"; do
     name=$(basename "$prog")
-    if [ "$name" = kat_auto ]; then q='"'; else q="'"; fi
     out=$(env -u QUORIX768_IMPL QUORIX768_CPU_DISABLE=aes,bogus,,avx "$prog" --version)
-    has_line "$out" "QUORIX768_CPU_DISABLE: ${q}bogus${q} $unknown_name" ||
+    has_line "$out" "QUORIX768_CPU_DISABLE: 'bogus' $unknown_name" ||
         fail "$name --version with an unknown feature name: $out"
     [ "$(grep -c 'QUORIX768_CPU_DISABLE' <<<"$out")" -eq 1 ] ||
         fail "$name --version notes known or empty names too: $out"
@@ -71,13 +70,12 @@ fi
 raised="ignored: the process runs with raised privileges (set-user-ID, set-group-ID or capabilities)"
 for prog in "$sum" "$kat"; do
     name=$(basename "$prog")
-    if [ "$name" = kat_auto ]; then q='"'; else q="'"; fi
     out=$(cd "$tmp" && QUORIX768_IMPL=ref QUORIX768_CPU_DISABLE=aes,bogus "./setuid_$name" --version)
-    has_line "$out" "QUORIX768_IMPL=${q}ref${q} $raised" ||
+    has_line "$out" "QUORIX768_IMPL='ref' $raised" ||
         fail "set-user-ID $name --version does not give the reason QUORIX768_IMPL was ignored: $out"
-    has_line "$out" "QUORIX768_CPU_DISABLE=${q}aes,bogus${q} $raised" ||
+    has_line "$out" "QUORIX768_CPU_DISABLE='aes,bogus' $raised" ||
         fail "set-user-ID $name --version does not give the reason QUORIX768_CPU_DISABLE was ignored: $out"
-    grep -q "bogus${q} $unknown_name" <<<"$out" &&
+    grep -q "bogus' $unknown_name" <<<"$out" &&
         fail "set-user-ID $name --version reads the names of a list it ignores: $out"
     out=$(cd "$tmp" && QUORIX768_IMPL=ref "./plain_$name" --version)
     grep -q 'ignored' <<<"$out" && fail "plain $name --version: $out"

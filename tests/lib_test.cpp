@@ -378,8 +378,9 @@ TEST(Dispatch, NamesAndSupport) {
     EXPECT_STREQ(quorix768_version(), QUORIX768_VERSION_STRING);
 }
 
-// QUORIX768_IMPL names the default when the processor can run it; ctest sets
-// it for the forced runs of this binary.
+// QUORIX768_IMPL names the default when the processor can run it.  ctest
+// runs this check in the forced runs of this binary (lib_tests_forced_*),
+// which set the variable, and not on its own.
 TEST(Dispatch, EnvironmentChoiceIsHonouredWhenSupported) {
     const char *forced = std::getenv("QUORIX768_IMPL");
     if (forced == nullptr) GTEST_SKIP() << "QUORIX768_IMPL is not set in this run";

@@ -78,10 +78,20 @@ function toBytes(data, what) {
   throw new TypeError(`quorix768: ${what} must be a string, an ArrayBuffer or a typed array, not ${describe(data)}`);
 }
 
+// What a refused argument was, for the error: "undefined", "null", "an
+// Array", "an object (Map)", "a number", "a function", ...
 function describe(value) {
-  if (value === null) return 'null';
+  if (value === undefined || value === null) return String(value);
   if (Array.isArray(value)) return 'an Array';
-  return typeof value === 'object' ? `an object (${Object.prototype.toString.call(value).slice(8, -1)})` : `a ${typeof value}`;
+  if (typeof value === 'object') return `an object (${Object.prototype.toString.call(value).slice(8, -1)})`;
+  return `a ${typeof value}`;
+}
+
+// A method called on something that is not an object of its class (as with
+// Quorix768.prototype.update.call(other, ...)) is refused in words that say
+// so, before it reads anything of it.
+function notAn(className, method, value) {
+  return new TypeError(`quorix768: ${className}.prototype.${method} needs a ${className}, not ${describe(value)}`);
 }
 
 function toHex(bytes) {
@@ -132,12 +142,19 @@ export class Quorix768 {
     if (data !== undefined) this.update(data);
   }
 
+  // The state of `self`, which must be an object of this class.
+  static #of(self, method) {
+    if (self === null || typeof self !== 'object' || !(#state in self)) throw notAn('Quorix768', method, self);
+    return self.#state;
+  }
+
   // Appends whole bytes (a string is encoded as UTF-8).  Returns this.
   update(data) {
+    const state = Quorix768.#of(this, 'update');
     const bytes = toBytes(data, 'data');
-    if (this.bitLength % 8n !== 0n && bytes.length > 0)
+    if (bitLengthOf(state) % 8n !== 0n && bytes.length > 0)
       throw new RangeError('quorix768: the message already ends inside a byte; nothing can follow it');
-    const ok = withState(this.#state, (p) => feed(p, bytes, exports_.quorix768_update));
+    const ok = withState(state, (p) => feed(p, bytes, exports_.quorix768_update));
     if (!ok) throw new RangeError('quorix768: the message would pass 2^64 - 1 bits');
     return this;
   }
@@ -146,6 +163,7 @@ export class Quorix768 {
   // (bits 0..7 are the top bits of data[0]).  Only the last update of a
   // message may end inside a byte.  Returns this.
   updateBits(data, bits) {
+    const state = Quorix768.#of(this, 'updateBits');
     const bytes = toBytes(data, 'data');
     if (typeof bits === 'bigint') {
       if (bits < 0n || bits > BigInt(bytes.length) * 8n)
@@ -157,13 +175,13 @@ export class Quorix768 {
       throw new RangeError(`quorix768: bits must be from 0 to ${bytes.length * 8} for ${bytes.length} bytes, not ${bits}`);
     }
     if (bits === 0) return this;
-    if (this.bitLength % 8n !== 0n)
+    if (bitLengthOf(state) % 8n !== 0n)
       throw new RangeError('quorix768: the message already ends inside a byte; nothing can follow it');
     const whole = Math.floor(bits / 8);
     if (whole > 0) this.update(bytes.subarray(0, whole));
     const rest = bits % 8;
     if (rest > 0) {
-      const ok = withState(this.#state, (p) => {
+      const ok = withState(state, (p) => {
         memory()[scratch] = bytes[whole];
         return exports_.quorix768_update_bits(p, scratch, BigInt(rest)) === 0;
       });
@@ -174,26 +192,24 @@ export class Quorix768 {
 
   // The 96-byte digest of the message so far, as a Uint8Array.
   digest() {
-    return withState(this.#state, (p) => {
-      exports_.quorix768_final(p, digestPtr);
-      return readDigest();
-    });
+    return digestOf(Quorix768.#of(this, 'digest'));
   }
 
   hexdigest() {
-    return toHex(this.digest());
+    return toHex(digestOf(Quorix768.#of(this, 'hexdigest')));
   }
 
   // An independent copy: both go on from the message so far.
   copy() {
+    const state = Quorix768.#of(this, 'copy');
     const c = new Quorix768(FORK);
-    c.#state = this.#state.slice();
+    c.#state = state.slice();
     return c;
   }
 
   // The length of the message so far, in bits (a BigInt: it may pass 2^53).
   get bitLength() {
-    return BigInt.asUintN(64, withState(this.#state, (p) => exports_.quorix768_bit_length(p)));
+    return bitLengthOf(Quorix768.#of(this, 'bitLength'));
   }
 
   get digestSize() {
@@ -203,6 +219,17 @@ export class Quorix768 {
   get blockSize() {
     return BLOCK_BYTES;
   }
+}
+
+function digestOf(state) {
+  return withState(state, (p) => {
+    exports_.quorix768_final(p, digestPtr);
+    return readDigest();
+  });
+}
+
+function bitLengthOf(state) {
+  return BigInt.asUintN(64, withState(state, (p) => exports_.quorix768_bit_length(p)));
 }
 
 // A streaming HMAC under `key`.  digest() ends it: the key material is wiped
@@ -229,33 +256,45 @@ export class Quorix768Hmac {
     });
   }
 
+  // The state of `self`, which must be an object of this class that has
+  // not given its digest yet.
+  static #of(self, method) {
+    if (self === null || typeof self !== 'object' || !(#state in self)) throw notAn('Quorix768Hmac', method, self);
+    if (self.#state === null) throw new TypeError('quorix768: this HMAC has already given its digest; start a new one');
+    return self.#state;
+  }
+
   update(data) {
+    const state = Quorix768Hmac.#of(this, 'update');
     const bytes = toBytes(data, 'data');
-    if (this.#state === null) throw new TypeError('quorix768: this HMAC has already given its digest; start a new one');
-    const ok = withState(this.#state, (p) => feed(p, bytes, exports_.quorix768_hmac_update));
+    const ok = withState(state, (p) => feed(p, bytes, exports_.quorix768_hmac_update));
     if (!ok) throw new RangeError('quorix768: the message would pass 2^64 - 1 bits');
     return this;
   }
 
   digest() {
-    if (this.#state === null) throw new TypeError('quorix768: this HMAC has already given its digest; start a new one');
-    const mac = withState(this.#state, (p) => {
-      exports_.quorix768_hmac_final(p, digestPtr);
-      return readDigest();
-    });
-    this.#state.fill(0);
-    this.#state = null;
-    return mac;
+    return Quorix768Hmac.#end(this, 'digest');
   }
 
   hexdigest() {
-    return toHex(this.digest());
+    return toHex(Quorix768Hmac.#end(this, 'hexdigest'));
+  }
+
+  static #end(self, method) {
+    const state = Quorix768Hmac.#of(self, method);
+    const mac = withState(state, (p) => {
+      exports_.quorix768_hmac_final(p, digestPtr);
+      return readDigest();
+    });
+    state.fill(0);
+    self.#state = null;
+    return mac;
   }
 
   copy() {
-    if (this.#state === null) throw new TypeError('quorix768: this HMAC has already given its digest; start a new one');
+    const state = Quorix768Hmac.#of(this, 'copy');
     const c = new Quorix768Hmac(FORK);
-    c.#state = this.#state.slice();
+    c.#state = state.slice();
     return c;
   }
 }

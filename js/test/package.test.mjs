@@ -125,6 +125,61 @@ test('misuse is refused with TypeError or RangeError', () => {
   assert.throws(() => new q.Quorix768Hmac(3), TypeError);
 });
 
+// Misuse, each case with the error it must raise and the words that say
+// what was wrong: what the argument was, or which object a method needs.
+const refusals = [
+  ['hash(undefined)', () => q.hash(undefined), TypeError, /data must be .*, not undefined$/],
+  ['hash(null)', () => q.hash(null), TypeError, /, not null$/],
+  ['hash(42)', () => q.hash(42), TypeError, /, not a number$/],
+  ['hash(true)', () => q.hash(true), TypeError, /, not a boolean$/],
+  ['hash(1n)', () => q.hash(1n), TypeError, /, not a bigint$/],
+  ['hash({})', () => q.hash({}), TypeError, /, not an object \(Object\)$/],
+  ['hash([1, 2])', () => q.hash([1, 2]), TypeError, /, not an Array$/],
+  ['hash(new Map())', () => q.hash(new Map()), TypeError, /, not an object \(Map\)$/],
+  ['hash(() => 0)', () => q.hash(() => 0), TypeError, /, not a function$/],
+  ['new Quorix768(3)', () => new q.Quorix768(3), TypeError, /data must be .*, not a number$/],
+  ['new Quorix768Hmac()', () => new q.Quorix768Hmac(), TypeError, /key must be .*, not undefined$/],
+  ['hmac(key, null)', () => q.hmac('key', null), TypeError, /data must be .*, not null$/],
+  ['hashMany(3)', () => q.hashMany(3), TypeError, /iterable of messages, not a number$/],
+  ['hashMany(undefined)', () => q.hashMany(undefined), TypeError, /iterable of messages, not undefined$/],
+  ['hashMany([bytes, 7])', () => q.hashMany([new Uint8Array(1), 7]), TypeError, /message 1 must be .*, not a number$/],
+  ['updateBits(bytes, 1.5)', () => new q.Quorix768().updateBits(new Uint8Array(1), 1.5), TypeError, /whole number, not 1\.5$/],
+  ['updateBits(bytes, "3")', () => new q.Quorix768().updateBits(new Uint8Array(1), '3'), TypeError, /whole number, not a string$/],
+  ['updateBits(bytes)', () => new q.Quorix768().updateBits(new Uint8Array(1)), TypeError, /whole number, not undefined$/],
+  ['updateBits(bytes, 9)', () => new q.Quorix768().updateBits(new Uint8Array(1), 9), RangeError, /from 0 to 8 for 1 bytes, not 9$/],
+  ['updateBits(bytes, -1n)', () => new q.Quorix768().updateBits(new Uint8Array(1), -1n), RangeError, /not -1$/],
+];
+// Every method called on what is not an object of its class: a plain
+// object, null, an object of the other class, and for HMAC a hash.
+const methods = {
+  Quorix768: [['update', 'x'], ['updateBits', new Uint8Array(1), 8], ['digest'], ['hexdigest'], ['copy']],
+  Quorix768Hmac: [['update', 'x'], ['digest'], ['hexdigest'], ['copy']],
+};
+for (const [cls, list] of Object.entries(methods)) {
+  const other = cls === 'Quorix768' ? new q.Quorix768Hmac('key') : new q.Quorix768();
+  for (const [name, ...args] of list)
+    for (const [what, self, said] of [['{}', {}, /an object \(Object\)/], ['null', null, /null/], ['the other class', other, /an object/]])
+      refusals.push([`${cls}.prototype.${name} on ${what}`, () => q[cls].prototype[name].call(self, ...args), TypeError,
+                     new RegExp(`${cls}\\.prototype\\.${name} needs a ${cls}, not ${said.source}`)]);
+}
+refusals.push(['the bitLength getter on {}', () => Object.getOwnPropertyDescriptor(q.Quorix768.prototype, 'bitLength').get.call({}),
+               TypeError, /Quorix768\.prototype\.bitLength needs a Quorix768, not an object/]);
+
+test('misuse is refused with a TypeError or RangeError that says what was wrong', () => {
+  for (const [name, call, type, words] of refusals) {
+    let caught = null;
+    try {
+      call();
+    } catch (e) {
+      caught = e;
+    }
+    assert.ok(caught !== null, `${name}: nothing was thrown`);
+    assert.equal(caught.constructor, type, `${name}: ${caught}`);
+    assert.match(caught.message, /^quorix768: /, name);
+    assert.match(caught.message, words, name);
+  }
+});
+
 test('the CommonJS module gives the same', () => {
   const c = require('quorix768');
   assert.equal(c.hexdigest('abc'), ABC);

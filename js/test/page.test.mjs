@@ -1,7 +1,8 @@
 // The page in a real headless Chromium: served from a loopback address (a
 // worker cannot load its module from file://), it hashes a generated file
-// of several MiB and must show the right digest, and it must ask for nothing
-// but its own files.  QUORIX_PAGE_DIR is the page's folder; the screenshot
+// of several MiB and must show the right digest, check pasted lines (those
+// of --bits against the file's first bits), and ask for nothing but its own
+// files.  QUORIX_PAGE_DIR is the page's folder; the screenshot
 // goes to QUORIX_SCREENSHOT.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,7 +10,7 @@ import { createServer } from 'node:http';
 import { readFile, writeFile } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { join, extname, normalize } from 'node:path';
-import { hexdigest } from 'quorix768';
+import { hexdigest, Quorix768 } from 'quorix768';
 import { chromium } from 'playwright-core';
 
 const pageDir = process.env.QUORIX_PAGE_DIR;
@@ -86,6 +87,31 @@ test('the page hashes a dropped-in file in a worker and checks it', async (t) =>
     assert.match(await page.textContent('#verdict'), /^OK/);
     await page.fill('#expected', want.replace(/^./, want[0] === '0' ? '1' : '0'));
     assert.match(await page.textContent('#verdict'), /^MISMATCH/);
+
+    // Lines of quorix768sum --bits N, checked against the first N bits: a
+    // partial byte past the worker's first 1 MiB piece, a partial first
+    // byte, none, every bit, one bit short, one bit more than the file has.
+    const prefix = (bits) => new Quorix768().updateBits(data.subarray(0, Math.ceil(bits / 8)), bits).hexdigest();
+    const line = (bits, hex) => `QUORIX768-BITS=${bits} (page-input.bin) = ${hex}`;
+    const bitsCases = [
+      [line(8 * 1048576 + 13, prefix(8 * 1048576 + 13)), /^OK: the first 8388621 bits of the file match/],
+      [line(3, prefix(3).toUpperCase()), /^OK/],
+      [line(0, prefix(0)), /^OK/],
+      [line(8 * size, want), /^OK/],
+      [line(8 * size - 1, want), /^MISMATCH/],
+      [line(8 * size - 1, prefix(8 * size - 1)), /^OK/],
+      [line(8 * size + 1, want), new RegExp(`^MISMATCH: .* the first ${8 * size + 1} bits, and the file has only ${8 * size}`)],
+      [`QUORIX768-BITS= (page-input.bin) = ${want}`, /^Not a digest/],
+      [`QUORIX768-BITS=3 (page-input.bin) = ${want.slice(1)}`, /^Not a digest/],
+    ];
+    for (const [text, verdict] of bitsCases) {
+      await page.fill('#expected', text);
+      await page.waitForFunction(() => document.getElementById('verdict').dataset.state === 'done', null, {
+        timeout: 120000,
+      });
+      assert.match(await page.textContent('#verdict'), verdict, text);
+    }
+
     await page.fill('#expected', `${want}  page-input.bin`);
     await page.screenshot({ path: process.env.QUORIX_SCREENSHOT, fullPage: true });
 

@@ -17,7 +17,19 @@ tarball=$(cd "$pkg" && npm pack --silent --pack-destination "$scratch")
 cp "$here/package.json" "$here/package-lock.json" "$here/tsconfig.json" "$here"/*.ts "$here"/*.cts \
    "$here"/*.test.mjs "$scratch/"
 cd "$scratch"
-npm ci --silent --no-audit --no-fund
+# The test tools come from the npm registry, pinned by package-lock.json.
+# Should npm fail, its log is shown, and under it one line that says
+# whether the registry could not be reached at all.
+registry=$(npm config get registry)
+if ! npm ci --no-audit --no-fund --loglevel=error >npm-ci.log 2>&1; then
+    cat npm-ci.log >&2
+    if grep -E 'ENOTFOUND|ECONNREFUSED|ECONNRESET|ETIMEDOUT|EAI_AGAIN|EHOSTUNREACH|ENETUNREACH|network' npm-ci.log >/dev/null; then
+        echo "js_package: the npm registry ($registry) could not be reached: the package's tests install their tools (playwright-core, typescript) from it with npm ci" >&2
+    else
+        echo "js_package: npm ci could not install the package's test tools (playwright-core, typescript); npm's log is above" >&2
+    fi
+    exit 1
+fi
 npm install --silent --no-audit --no-fund --no-save "./$tarball"
 echo "package: $tarball, $(stat -c %s "$tarball") bytes"
 

@@ -19,7 +19,11 @@ class quorix768:
     name: ClassVar[str]
     digest_size: ClassVar[int]
     block_size: ClassVar[int]
-    def __init__(self, data: ReadableBuffer = b"", *, usedforsecurity: bool = True) -> None: ...
+    def __init__(
+        self, data: ReadableBuffer = b"", *, usedforsecurity: object = True, string: ReadableBuffer = ...
+    ) -> None:
+        """The message comes as data or as string (hashlib's name), never both;
+        usedforsecurity is read for its truth value and changes nothing."""
     def update(self, data: ReadableBuffer, /) -> None:
         """Appends the bytes of data."""
     def update_bits(self, data: ReadableBuffer, nbits: int, /) -> None:

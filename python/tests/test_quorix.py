@@ -94,6 +94,71 @@ def test_hashlib_interface():
     assert quorix.__version__.count(".") == 2
 
 
+class BadTruth:
+    def __bool__(self):
+        raise ZeroDivisionError("no truth value")
+
+
+# The constructor's arguments as hashlib's constructors take them: the
+# message by position, as data= or as string= (one of these), and
+# usedforsecurity by keyword, for its truth value.  (args, kwargs, what
+# follows: the message hashed, or the error and the words it gives.)
+CONSTRUCTOR_CASES = {
+    "positional": ((b"abc",), {}, b"abc"),
+    "nothing": ((), {}, b""),
+    "data=": ((), {"data": b"abc"}, b"abc"),
+    "string=": ((), {"string": b"abc"}, b"abc"),
+    "string= bytearray": ((), {"string": bytearray(b"abc")}, b"abc"),
+    "string= empty": ((), {"string": b""}, b""),
+    "string= with usedforsecurity": ((), {"string": b"abc", "usedforsecurity": False}, b"abc"),
+    "usedforsecurity alone": ((), {"usedforsecurity": False}, b""),
+    **{f"usedforsecurity={v!r}": ((b"abc",), {"usedforsecurity": v}, b"abc")
+       for v in (True, False, None, "no", 0, 1, [], 2.5)},
+    "two positionals": ((b"abc", b"d"), {}, (TypeError, r"at most 1 positional argument \(2 given\)")),
+    "usedforsecurity by position": ((b"abc", False), {}, (TypeError, "at most 1 positional")),
+    "positional and string=": ((b"abc",), {"string": b"abc"},
+                               (TypeError, r"given by name \('string'\) and position \(1\)")),
+    "empty positional and string=": ((b"",), {"string": b"abc"}, (TypeError, "given by name")),
+    "positional and data=": ((b"abc",), {"data": b"abc"}, (TypeError, r"given by name \('data'\)")),
+    "data= and string=": ((), {"data": b"abc", "string": b"abc"}, (TypeError, "not both")),
+    "string= str": ((), {"string": "abc"}, (TypeError, "Strings must be encoded")),
+    "string= None": ((), {"string": None}, (TypeError, "buffer API")),
+    "unknown keyword": ((b"abc",), {"usedforsecurty": False},
+                        (TypeError, "'usedforsecurty' is an invalid keyword argument")),
+    "usedforsecurity without a truth value": ((b"abc",), {"usedforsecurity": BadTruth()},
+                                              (ZeroDivisionError, "no truth value")),
+}
+
+
+@pytest.mark.parametrize("args,kwargs,outcome", CONSTRUCTOR_CASES.values(),
+                         ids=CONSTRUCTOR_CASES.keys())
+def test_constructor_arguments_as_hashlib_takes_them(args, kwargs, outcome):
+    if isinstance(outcome, bytes):
+        assert quorix.quorix768(*args, **kwargs).digest() == quorix.quorix768(outcome).digest()
+        return
+    error, words = outcome
+    with pytest.raises(error, match=words) as refused:
+        quorix.quorix768(*args, **kwargs)
+    assert "incompatible" not in str(refused.value)  # pybind11's list of overloads
+
+
+@pytest.mark.parametrize("args,kwargs,outcome",
+                         [c for c in CONSTRUCTOR_CASES.values() if "data" not in c[1]],
+                         ids=[k for k, c in CONSTRUCTOR_CASES.items() if "data" not in c[1]])
+def test_constructor_accepts_and_refuses_what_hashlib_does(args, kwargs, outcome):
+    # hashlib's own constructors on this interpreter, given the same
+    # arguments (their message keyword is string=, not data=).
+    def outcome_of(constructor):
+        try:
+            constructor(*args, **kwargs)
+        except Exception as e:  # the kind of refusal is what must agree
+            return type(e)
+        return None
+
+    assert outcome_of(quorix.quorix768) == outcome_of(hashlib.sha512)
+    assert (outcome_of(quorix.quorix768) is None) == isinstance(outcome, bytes)
+
+
 def test_hashlib_file_digest(tmp_path):
     data = os.urandom(3 * 2**18 + 5)  # more than one of file_digest's reads
     path = tmp_path / "f"

@@ -63,15 +63,17 @@ void print_implementation(std::FILE *out) {
     std::fprintf(out, "library %s, implementation %s\n", quorix768_version(), in_use);
     quorix::cpu::environment_notes(
         in_use, [&](const char *what, const char *value, std::size_t length, const char *reason) {
-            std::fprintf(out, "%s\"", what);
+            // In single quotes, as quorix768sum --version shows it; a byte
+            // that would blur the quoting or the line is shown as \xHH.
+            std::fprintf(out, "%s'", what);
             for (std::size_t i = 0; i < length; ++i) {
                 const auto byte = static_cast<unsigned char>(value[i]);
-                if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+                if (byte < 0x20 || byte >= 0x7F || byte == '\'' || byte == '\\')
                     std::fprintf(out, "\\x%02X", byte);
                 else
                     std::fputc(byte, out);
             }
-            std::fprintf(out, "\" ignored: %s\n", reason);
+            std::fprintf(out, "' ignored: %s\n", reason);
         });
 }
 #define QUORIX_KAT_VERSION_DETAILS print_implementation

@@ -440,7 +440,7 @@ version)
     expected="$(basename "$prog") (quorix_768) $version
 library $version, implementation $2"
     [ $# -eq 3 ] && expected+="
-QUORIX768_IMPL=\"$3\" ignored: unknown implementation, or this processor cannot run it"
+QUORIX768_IMPL='$3' ignored: unknown implementation, or this processor cannot run it"
     [ $rc -eq 0 ] && [ ! -s err.txt ] && [ "$out" = "$expected" ] ||
       fail "QUORIX768_IMPL '$1': status $rc, standard error '$(cat err.txt)', --version:
 $out
@@ -458,7 +458,8 @@ $expected"
   version_is nonesuch "$default" nonesuch
   version_is "" "$default" ""
   version_is "REF" "$default" "REF"
-  version_is $'a"b\\c\nd' "$default" 'a\x22b\x5Cc\x0Ad'
+  version_is $'a"b\\c\nd' "$default" 'a"b\x5Cc\x0Ad'
+  version_is "it's" "$default" 'it\x27s'
   echo "--version: the implementation in use ($default), and an ignored QUORIX768_IMPL"
   ;;
 
