@@ -630,7 +630,7 @@ public:
 
     // The next record or malformed record into `item`: true, or false at
     // the end of the file and when it cannot be read further (the source
-    // says why).
+    // says why; a record cut short by that is not given).
     bool next(Item &item) {
         while (peek() && line_.empty()) take();
         if (!peek()) return false;
@@ -644,7 +644,7 @@ public:
             if (number() == start && peek()) take();
             while (peek() && line_.rfind("Msg_Len = ", 0) != 0) take();
         }
-        return !lines_.too_long() && lines_.error() == 0;
+        return true;  // a line that cannot be read ends the next call
     }
 
 private:

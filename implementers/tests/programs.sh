@@ -320,7 +320,13 @@ katcheck)
         fail "a file without line feeds: $(cat err)"
     rm -f noline.bin
     # The limit itself: a Msg line of 65536 bytes is a line, one more is not;
-    # the records before the long line are checked.
+    # the records before the long line are checked, the last one too when the
+    # long line follows it at once.
+    { printf '%s\n' "$(flip "$good" 4 40)"; head -c 70000 /dev/zero; } >after.txt
+    "$katcheck" after.txt >out 2>err && fail "a long line after a record: status 0"
+    [[ $(cat out) == "after.txt:4: Msg_Len = 0: Dst is wrong, should be $(value_of "$good" 4)" &&
+        $(cat err) == "quorix768_katcheck: after.txt: line 5 is longer than 65536 bytes: not a KAT file (no record checked past it)" ]] ||
+        fail "a long line after a record: $(cat out err)"
     for size in 65536 65537; do
         digits=$(head -c $((size - 6)) /dev/zero | tr '\0' 0)
         { printf '%s\n\n' "$good"; printf 'Msg_Len = %d\nMsg = %s\nDst_Len = 768\nDst = 00\n\n' $(((size - 6) * 4)) "$digits"; } >limit.txt
