@@ -11,10 +11,13 @@
 #       --help and --version of each program
 #   programs.sh trace <trace> <vectors> <folder>
 #       the trace's inputs, and the trace's and the vectors' errors
-#   programs.sh katcheck <katcheck> <kat program> <folder>
+#   programs.sh katcheck <katcheck> <kat program> <folder> <address-space limit in KiB>
 #       the package's own KAT_2_12 and KAT_2_23 files pass, and a table of
 #       one-digit faults, one per kind of field and kind of record, is each
-#       reported with its field, its line and its right value
+#       reported with its field, its line and its right value; the form rule,
+#       repeated records, the seeded length limit and the line limit (under
+#       the address-space limit; 0 for none, where a sanitizer's shadow
+#       memory cannot live under one)
 #   programs.sh loop <katcheck> <folder> <KAT_Loop file> <pinned sums>
 #       the KAT_Loop record: right, a wrong message, a wrong digest
 # Exit 0 on success, 1 on failure.
@@ -170,7 +173,7 @@ trace)
     ;;
 
 katcheck)
-    katcheck=$1 kat=$2 folder=$3
+    katcheck=$1 kat=$2 folder=$3 address_limit=$4
     scratch "$folder" && cd "$folder" || exit 1
     QUORIX_KAT_TESTS=KAT_2_12,KAT_2_23 "$kat" || fail "the KAT generator failed"
     k12=output/KAT_2_12_Quorix_768.txt k23=output/KAT_2_23_Quorix_768.txt
@@ -313,7 +316,7 @@ katcheck)
     # a line feed (sparse: no disk needed) is refused at its first line under
     # a 300 MB address-space limit, where holding it would abort.
     truncate -s 600M noline.bin || fail "cannot make a sparse file"
-    (ulimit -v 300000 && exec "$katcheck" noline.bin) >out 2>err
+    (if [[ $address_limit != 0 ]]; then ulimit -v "$address_limit" || exit 99; fi && exec "$katcheck" noline.bin) >out 2>err
     status=$?
     [[ $status == 1 ]] || fail "a file without line feeds: status $status: $(cat err)"
     [[ $(cat err) == "quorix768_katcheck: noline.bin: line 1 is longer than 65536 bytes: not a KAT file (no record checked past it)" ]] ||
