@@ -72,6 +72,11 @@ vectors)
     "$vectors" "$folder/file.json" || fail "quorix768_vectors FILE failed"
     cmp "$json" "$folder/file.json" || fail "FILE differs from standard output"
     [[ $(ls "$folder") == $'file.json\nstdout.json' ]] || fail "a temporary file was left: $(ls "$folder")"
+    # The new file has the mode a new file gets, not the temporary file's
+    # private one.
+    (umask 027 && exec "$vectors" "$folder/mode.json") || fail "quorix768_vectors FILE under umask 027 failed"
+    [[ $(stat -c %a "$folder/mode.json") == 640 ]] || fail "FILE has mode $(stat -c %a "$folder/mode.json"), not 640"
+    rm -f "$folder/mode.json"
     # Unwritable: the old file stays, no temporary file is left.
     mkdir "$folder/ro" && echo old >"$folder/ro/v.json" && chmod 555 "$folder/ro"
     if [[ $(id -u) != 0 ]]; then
