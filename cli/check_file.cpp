@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "cli/checksum_line.hpp"
-#include "cli/platform.hpp"
 #include "cli/quote.hpp"
+#include "support/platform.hpp"
 
 namespace quorix::cli {
 
@@ -128,7 +128,8 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
                 UntaggedForm &untagged, bool &write_failed) {
     const bool is_stdin = file == "-";
     const std::string shown = quote_name(is_stdin ? "standard input" : file);
-    const int fd = is_stdin ? STDIN_FILENO : platform::open_for_reading(file.c_str(), true);
+    const int fd =
+        is_stdin ? STDIN_FILENO : support::platform::open_for_reading(file.c_str(), true);
     if (fd < 0) {
         out.diag(quote_name(file) + ": " + std::strerror(errno));
         return false;

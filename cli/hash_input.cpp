@@ -1,6 +1,5 @@
 #include "cli/hash_input.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +8,11 @@
 #include <new>
 #include <utility>
 
-#include "cli/platform.hpp"
+#include "support/platform.hpp"
 
 namespace quorix::cli {
+
+namespace platform = support::platform;
 
 constexpr std::align_val_t kPageAlignment{4096};
 
@@ -21,9 +22,10 @@ ReadBuffer::ReadBuffer()
     : data_(static_cast<unsigned char *>(::operator new(kBytes, kPageAlignment))) {}
 
 bool may_block(const std::string &path) {
-    struct stat st;
-    const int rc = path == "-" ? fstat(STDIN_FILENO, &st) : stat(path.c_str(), &st);
-    return rc == 0 && !platform::never_waits(st);
+    platform::FileKind kind;
+    const bool known =
+        path == "-" ? platform::kind_of(STDIN_FILENO, kind) : platform::kind_of(path.c_str(), kind);
+    return known && !platform::never_waits(kind);
 }
 
 // One input being hashed: its descriptor, its state, and the bytes read but
@@ -85,14 +87,13 @@ struct LaneHasher::Lane {
         }
         // A directory opens, and only a read says what it is; --bits=0
         // reads nothing, so it is asked here, for every length alike.
-        struct stat st;
-        if (fstat(fd, &st) == 0) {
-            if (S_ISDIR(st.st_mode)) return EISDIR;
-            if (S_ISREG(st.st_mode)) platform::advise_sequential(fd);
-            if (!platform::never_waits(st) && !alone) {
+        if (platform::FileKind kind; platform::kind_of(fd, kind)) {
+            if (kind == platform::FileKind::directory) return EISDIR;
+            if (kind == platform::FileKind::regular) platform::advise_sequential(fd);
+            if (!platform::never_waits(kind) && !alone) {
                 // Its name was given to such an input since may_block.
                 alone = true;
-                await_writer = platform::is_fifo(st);
+                await_writer = kind == platform::FileKind::fifo;
             }
         }
         if (owned && !opened_alone) {

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "cli/checksum_line.hpp"
-#include "cli/platform.hpp"
 #include "cli/quote.hpp"
 #include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
+#include "support/platform.hpp"
 
 namespace quorix::cli {
 
@@ -240,8 +240,8 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
     program = out.program();
     argv[0] = program.data();
     int c;
-    while ((c = platform::next_option(argc, argv, short_options.c_str(), long_options.data())) !=
-           -1) {
+    while ((c = support::platform::next_option(argc, argv, short_options.c_str(),
+                                               long_options.data())) != -1) {
         uint64_t value;
         switch (c) {
             case kBinaryOption:
@@ -311,7 +311,7 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
         }
     }
 
-    if (opt.jobs == 0) opt.jobs = platform::processor_count();
+    if (opt.jobs == 0) opt.jobs = support::platform::processor_count();
     for (int i = optind; i < argc; ++i) opt.files.emplace_back(argv[i]);
     if (opt.files.empty()) opt.files.emplace_back("-");
     return -1;

@@ -5,23 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/platform.hpp"
+
 namespace quorix::cli {
 
-int write_all(int fd, const char *data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
+using support::platform::write_all;
 
 Output::Output(std::string_view program)
-    : program_(program), terminal_(isatty(STDOUT_FILENO) == 1) {}
+    : program_(program), terminal_(support::platform::is_terminal(STDOUT_FILENO)) {}
 
 bool Output::end_item() {
     if (terminal_ || text_.size() >= 1 << 16) flush();

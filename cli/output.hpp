@@ -10,9 +10,6 @@
 
 namespace quorix::cli {
 
-// Writes all of `data` to `fd`; returns 0 or the errno of the failure.
-int write_all(int fd, const char *data, std::size_t size);
-
 class Output {
 public:
     // `program` begins each diagnostic; a terminal gets each result line as

@@ -16,8 +16,8 @@
 #include "cli/options.hpp"
 #include "cli/ordered_jobs.hpp"
 #include "cli/output.hpp"
-#include "cli/platform.hpp"
 #include "cli/quote.hpp"
+#include "support/platform.hpp"
 #include "support/standard_descriptors.hpp"
 
 namespace {
@@ -101,10 +101,12 @@ int main(int argc, char **argv) {
     // Before anything opens a file: setlocale may.
     if (!quorix::support::ensure_standard_descriptors("quorix768sum")) return 1;
     std::setlocale(LC_ALL, "");
-    platform::binary_standard_streams();
+    quorix::support::platform::binary_standard_streams();
     Output out("quorix768sum");
     try {
-        return run(argc, argv, out);
+        // Names as UTF-8 from here on, whatever the system gave main.
+        quorix::support::platform::Arguments args(argc, argv);
+        return run(args.argc(), args.argv(), out);
     } catch (const std::bad_alloc &) {
         out.diag("memory exhausted");
         return 1;

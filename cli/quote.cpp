@@ -1,8 +1,8 @@
 #include "cli/quote.hpp"
 
-#include <cwchar>
-#include <cwctype>
 #include <vector>
+
+#include "support/platform.hpp"
 
 namespace quorix::cli {
 
@@ -47,7 +47,6 @@ std::string quote_name(std::string_view name) {
 
     std::vector<Unit> units;
     bool needs_quotes = false, has_single_quote = false, all_neutral = true;
-    std::mbstate_t state{};
     for (std::size_t i = 0; i < name.size();) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x80) {
@@ -61,13 +60,10 @@ std::string quote_name(std::string_view name) {
             ++i;
             continue;
         }
-        wchar_t wc;
-        const std::size_t n = std::mbrtowc(&wc, name.data() + i, name.size() - i, &state);
-        if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0 ||
-            !std::iswprint(static_cast<wint_t>(wc))) {
+        const std::size_t n = support::platform::printable_character(name.substr(i));
+        if (n == 0) {
             // Not a printable character here: escape its first byte and
             // look at the next one afresh.
-            state = std::mbstate_t{};
             units.push_back({i, 1, true});
             needs_quotes = true;
             all_neutral = false;

@@ -12,7 +12,9 @@ namespace quorix::cli {
 // control or unprintable byte as $'\n' or $'\ooo' and each ' as '\''.  A
 // name whose only trouble is a single quote, among harmless characters, goes
 // in double quotes instead.  What counts as printable beyond ASCII follows
-// the locale's character type (the program calls setlocale).
+// the locale's character type (the program calls setlocale); on Windows,
+// whose names are UTF-8 here, it is every valid UTF-8 character but the
+// control characters.
 std::string quote_name(std::string_view name);
 
 }  // namespace quorix::cli

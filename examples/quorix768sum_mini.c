@@ -8,6 +8,10 @@
  */
 #include <quorix/quorix768.h>
 #include <stdio.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(void) {
     unsigned char buf[65536], digest[QUORIX768_DIGEST_BYTES];
@@ -15,6 +19,11 @@ int main(void) {
     size_t n;
     int i;
 
+#ifdef _WIN32
+    /* The bytes as they are: text mode would drop each CR before a LF and
+     * stop at the first ^Z. */
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     quorix768_init(&s);
     while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) {
         if (quorix768_update(&s, buf, n) != 0) {

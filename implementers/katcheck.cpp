@@ -23,7 +23,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,8 +33,8 @@
 #include <vector>
 
 #include "implementers/hex.hpp"
-#include "implementers/platform.hpp"
 #include "quorix/quorix768.h"
+#include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
 #include "test/kat_generator/drng.hpp"
@@ -40,6 +42,7 @@
 namespace {
 
 using namespace quorix::implementers;
+namespace platform = quorix::support::platform;
 
 constexpr char kName[] = "quorix768_katcheck";
 
@@ -64,6 +67,17 @@ constexpr quorix::support::ProgramHelp kHelp{
     "are checked on every processor at once, and the findings keep the files'\n"
     "order.  Long records show their progress on standard error when it is a\n"
     "terminal.\n"
+    "\n"
+    "A file is held to the form the KAT generator writes: numbers in decimal\n"
+    "without leading zeros, hex digits in upper case, each record once.  A\n"
+    "right value in another form is reported as\n"
+    "  FILE:LINE: Msg_Len = N: FIELD is written in another form: the generator\n"
+    "  writes FORM\n"
+    "and a record given again as ...: the record of line L again; either makes\n"
+    "the record wrong.  A seeded record is checked up to Msg_Len = 8589934592,\n"
+    "the longest suite's length (drawing a longer one would take as long).  A\n"
+    "line longer than 65536 bytes (the generator's longest is 2054) ends the\n"
+    "check of its file with its line number.\n"
     "Exit status: 0 when every record of every file is right, 1 otherwise.\n",
     1};
 
@@ -80,6 +94,7 @@ struct LongSuite {
 };
 constexpr LongSuite kLongSuites[] = {{"KAT_2_23", uint64_t{1} << 23},
                                      {"KAT_2_33", uint64_t{1} << 33}};
+constexpr uint64_t kLongestSeeded = uint64_t{1} << 33;
 
 // The 64-byte seed of a suite: its eight-character name eight times.
 std::vector<uint8_t> suite_seed(const char *name) {
@@ -130,7 +145,7 @@ public:
     // Around output to a terminal, with g_output held.
     void hide() {
         if (!on_) return;
-        if (shown_) std::fputs("\r\033[K", stderr);
+        if (shown_) platform::put_text(stderr, "\r\033[K");
         std::fflush(stderr);
         shown_ = false;
     }
@@ -149,13 +164,13 @@ public:
         }
         if (shares_.size() > kShown)
             line += "+" + std::to_string(shares_.size() - kShown) + " more";
-        std::fputs(line.c_str(), stderr);
+        platform::put_text(stderr, line);
         std::fflush(stderr);
         shown_ = true;
     }
 
 private:
-    bool on_ = platform::stderr_is_terminal();
+    bool on_ = platform::is_terminal(stderr);
     bool shown_ = false;
     std::vector<std::pair<std::string, int>> shares_;  // record, share done in percent
 
@@ -280,7 +295,27 @@ struct Record {
     uint8_t head[8] = {}, tail[8] = {};
     std::string dst_len_text;
     std::vector<uint8_t> dst;
+    // The hex fields written with lower-case digits: their lines and labels.
+    std::vector<std::pair<std::size_t, const char *>> lower_case;
+    std::size_t repeats = 0;  // the line of an earlier record of the file that this one repeats
 };
+
+// Reads a count written in decimal digits, leading zeros allowed (the
+// generator writes none), up to 2^64 - 1.
+bool parse_decimal(std::string_view text, uint64_t &value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string_view::npos) {
+        value = 0;
+        return true;
+    }
+    return parse_count(text.substr(first), value);
+}
+
+bool has_lower_case_hex(std::string_view hex) {
+    return hex.find_first_of("abcdef") != std::string_view::npos;
+}
 
 // The check of one record: its findings are kept as text, written out in
 // the records' order once every earlier record is done.
@@ -288,7 +323,25 @@ class RecordCheck {
 public:
     RecordCheck(const std::string &file, Record &r) : file_(file), r_(r) {}
 
-    void run() { r_.full ? check_full(r_) : check_partial(r_); }
+    // The findings are in the order of the record's lines.  A field whose
+    // value is wrong is not also said to be in another form, and a record
+    // whose length is wrong does not repeat the record of that length.
+    void run() {
+        r_.full ? check_full(r_) : check_partial(r_);
+        if (!faulty("Msg_Len")) {
+            if (r_.repeats != 0)
+                note(r_, r_.line,
+                     "the record of line " + std::to_string(r_.repeats) +
+                         " again (a KAT file gives each record once)");
+            if (r_.len_text != std::to_string(r_.bits))
+                other_form(r_, r_.line, "Msg_Len", std::to_string(r_.bits));
+        }
+        for (const auto &[line, field] : r_.lower_case)
+            if (!faulty(field)) other_form(r_, line, field, "its hex digits in upper case");
+        std::stable_sort(lines_.begin(), lines_.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &line : lines_) out_ += line.second;
+    }
     bool bad() const { return bad_; }
     bool trouble() const { return trouble_; }
     const std::string &findings() const { return out_; }
@@ -297,23 +350,43 @@ public:
 private:
     void wrong(const Record &r, std::size_t line, const std::string &field,
                const std::string &should) {
-        out_ += file_ + ":" + std::to_string(line) + ": Msg_Len = " + r.len_text + ": " + field +
-                " is wrong, should be " + should + "\n";
+        note(r, line, field + " is wrong, should be " + should, field);
+    }
+    // A finding; `field`, when given, is the field whose value it faults.
+    void note(const Record &r, std::size_t line, const std::string &text,
+              const std::string &field = "") {
+        lines_.emplace_back(line, file_ + ":" + std::to_string(line) + ": Msg_Len = " + r.len_text +
+                                      ": " + text + "\n");
+        if (!field.empty()) faulty_.push_back(field);
         bad_ = true;
     }
-    void note(const Record &r, std::size_t line, const std::string &text) {
-        out_ +=
-            file_ + ":" + std::to_string(line) + ": Msg_Len = " + r.len_text + ": " + text + "\n";
-        bad_ = true;
+    bool faulty(const std::string &field) const {
+        return std::find(faulty_.begin(), faulty_.end(), field) != faulty_.end();
     }
     void failed(const std::string &what) {
         err_ += std::string(kName) + ": " + file_ + ": " + what + "\n";
         trouble_ = true;
     }
 
+    // A field whose value is right, written otherwise than the generator
+    // writes it.
+    void other_form(const Record &r, std::size_t line, const std::string &field,
+                    const std::string &generator_form) {
+        note(r, line,
+             field + " is written in another form: the generator writes " + generator_form);
+    }
+
+    void check_dst_len(const Record &r) {
+        uint64_t value;
+        if (!parse_decimal(r.dst_len_text, value) || value != kDigestBytes * 8)
+            wrong(r, r.dst_len_line, "Dst_Len", "768");
+        else if (r.dst_len_text != "768")
+            other_form(r, r.dst_len_line, "Dst_Len", "768");
+    }
+
     // The record's digest against `expected`.
     void check_digest(const Record &r, const uint8_t *expected) {
-        if (r.dst_len_text != "768") wrong(r, r.dst_len_line, "Dst_Len", "768");
+        check_dst_len(r);
         if (r.dst.size() != kDigestBytes || std::memcmp(r.dst.data(), expected, kDigestBytes) != 0)
             wrong(r, r.dst_line, "Dst", to_hex(expected, kDigestBytes, true));
     }
@@ -340,14 +413,15 @@ private:
                  "Msg_Len does not fit Msg, whose " + std::to_string(r.msg.size()) +
                      " bytes hold a message of " +
                      std::to_string(r.msg.empty() ? 0 : 8 * r.msg.size() - 7) + " to " +
-                     std::to_string(8 * r.msg.size()) + " bits");
+                     std::to_string(8 * r.msg.size()) + " bits",
+                 "Msg_Len");
             return;
         }
         std::vector<uint8_t> masked = r.msg;
         mask_last(masked, r.bits);
         if (masked != r.msg)
             note(r, r.msg_line,
-                 "Msg has bits set past Msg_Len in its last byte (they are written as 0)");
+                 "Msg has bits set past Msg_Len in its last byte (they are written as 0)", "Msg");
 
         const std::string where = file_ + ":" + std::to_string(r.line);
         uint8_t given[kDigestBytes];
@@ -373,7 +447,7 @@ private:
         // generator wrong; a digest of the generator's message, that only the
         // message line is wrong.
         if (r.dst.size() == kDigestBytes && std::memcmp(r.dst.data(), given, kDigestBytes) == 0) {
-            if (r.dst_len_text != "768") wrong(r, r.dst_len_line, "Dst_Len", "768");
+            check_dst_len(r);
             return;
         }
         uint8_t of_expected[kDigestBytes];
@@ -384,7 +458,7 @@ private:
         }
         if (r.dst.size() == kDigestBytes &&
             std::memcmp(r.dst.data(), of_expected, kDigestBytes) == 0) {
-            if (r.dst_len_text != "768") wrong(r, r.dst_len_line, "Dst_Len", "768");
+            check_dst_len(r);
             return;
         }
         check_digest(r, given);
@@ -414,8 +488,17 @@ private:
             wrong(r, r.line, "Msg_Len", std::to_string(bits));
         }
         if (bits / 8 < 8) {
+            note(r, r.line, "Msg_Len is too short for the Msg_Seed/Msg_Exp form (at least 64 bits)",
+                 "Msg_Len");
+            return;
+        }
+        // Drawing the message of a seed that is no suite's takes as long as
+        // the message: as long as the longest suite's at most.
+        if (r.has_seed && bits > kLongestSeeded) {
             note(r, r.line,
-                 "Msg_Len is too short for the Msg_Seed/Msg_Exp form (at least 64 bits)");
+                 "Msg_Len is over " + std::to_string(kLongestSeeded) +
+                     " bits, the longest message drawn from a seed (KAT_2_33's): not checked",
+                 "Msg_Len");
             return;
         }
 
@@ -431,7 +514,8 @@ private:
             if (zeros <= 8 && ones <= 8) {
                 note(r, r.exp_line,
                      "Msg_Exp shows neither the all-zero nor the all-one message, and there is no "
-                     "seed");
+                     "seed",
+                     "Msg_Exp");
                 return;
             }
             fill = zeros > 8 ? 0x00 : 0xFF;
@@ -450,96 +534,145 @@ private:
 
     const std::string &file_;
     Record &r_;
+    std::vector<std::pair<std::size_t, std::string>> lines_;  // findings at their lines
+    std::vector<std::string> faulty_;                         // fields with a wrong value
     std::string out_, err_;
     bool bad_ = false;      // the record has a finding
     bool trouble_ = false;  // it could not be hashed
 };
 
-// What a file holds, in order: records to check and malformed records.
+// The lines of a file without their line feeds, read a piece at a time:
+// a line longer than kMaxLine ends the reading, so memory stays bounded
+// whatever the file holds.
+class LineSource {
+public:
+    // 32 times the longest line the generator writes (KAT_Loop's Msg line,
+    // 6 + 2048 bytes), so that records of one's own may be longer.
+    static constexpr std::size_t kMaxLine = 65536;
+
+    explicit LineSource(std::FILE *f) : f_(f), buffer_(1 << 16) {}
+
+    // The next line: true, or false at the end of the file, on a read error
+    // (error()) and on a line longer than kMaxLine (too_long()).  A last line
+    // without a line feed is a line.
+    bool next(std::string &line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_) {
+                if (!eof_) {
+                    pos_ = 0;
+                    end_ = std::fread(buffer_.data(), 1, buffer_.size(), f_);
+                    if (end_ == 0) {
+                        eof_ = true;
+                        if (std::ferror(f_)) {
+                            error_ = errno != 0 ? errno : EIO;
+                            return false;
+                        }
+                    }
+                }
+                if (eof_ && pos_ == end_) {
+                    if (any) ++number_;
+                    return any;
+                }
+            }
+            any = true;
+            const char *start = buffer_.data() + pos_;
+            const void *nl = std::memchr(start, '\n', end_ - pos_);
+            const std::size_t take =
+                nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - start)
+                              : end_ - pos_;
+            if (line.size() + take > kMaxLine) {
+                too_long_ = true;
+                ++number_;
+                return false;
+            }
+            line.append(start, take);
+            pos_ += take;
+            if (nl != nullptr) {
+                ++pos_;
+                ++number_;
+                return true;
+            }
+        }
+    }
+
+    std::size_t number() const { return number_; }  // of the last line read
+    bool too_long() const { return too_long_; }
+    int error() const { return error_; }
+
+private:
+    std::FILE *f_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, end_ = 0, number_ = 0;
+    bool eof_ = false, too_long_ = false;
+    int error_ = 0;
+};
+
+// One item of a file, in the file's order: a record to check, a malformed
+// record, or the end of the file (its summary, or the reason it could not
+// be read to its end).
 struct Item {
-    bool malformed = false;
+    enum class Kind { record, malformed, summary, unreadable } kind = Kind::record;
     std::size_t line = 0;  // of a malformed record: where it went wrong
-    std::string what;      // of a malformed record
+    std::string what;      // of a malformed record, or why the file is unreadable
     Record record;
+    bool done = false;  // checked (records only)
     bool bad = false, trouble = false;
     std::string findings, errors;
 };
 
-struct KatFile {
-    std::string name;
-    bool unreadable = false;
-    std::vector<Item> items;
-};
-
+// The records of one file, one at a time.  Holds the line after the
+// record just read, the next record's first line.
 class Parser {
 public:
-    // Reads `name` (- for standard input) into its items.
-    static KatFile read(const std::string &name) {
-        KatFile file{name, false, {}};
-        const bool is_stdin = std::strcmp(name.c_str(), "-") == 0;
-        std::FILE *f = is_stdin ? stdin : std::fopen(name.c_str(), "rb");
-        if (f == nullptr) {
-            std::fprintf(stderr, "%s: %s: %s\n", kName, name.c_str(), std::strerror(errno));
-            file.unreadable = true;
-            return file;
-        }
-        std::vector<std::string> lines;
-        std::string line;
-        int c;
-        while ((c = std::fgetc(f)) != EOF) {
-            if (c == '\n') {
-                lines.push_back(std::move(line));
-                line.clear();
-            } else {
-                line.push_back(static_cast<char>(c));
-            }
-        }
-        const bool read_error = std::ferror(f) != 0;
-        const int e = errno;
-        if (!is_stdin) std::fclose(f);
-        if (read_error) {
-            std::fprintf(stderr, "%s: %s: %s\n", kName, name.c_str(), std::strerror(e));
-            file.unreadable = true;
-            return file;
-        }
-        if (!line.empty()) lines.push_back(std::move(line));
+    explicit Parser(LineSource &lines) : lines_(lines) {}
 
-        std::size_t i = 0;
-        while (i < lines.size()) {
-            if (lines[i].empty()) {
-                ++i;
-                continue;
-            }
-            const std::size_t start = i;
-            Item item;
-            if (!parse(lines, i, item.record, item.what)) {
-                item.malformed = true;
-                item.line = i + 1;
-                // Go on at the next record's first line.
-                i = std::max(i, start + 1);
-                while (i < lines.size() && lines[i].rfind("Msg_Len = ", 0) != 0) ++i;
-            }
-            file.items.push_back(std::move(item));
+    // The next record or malformed record into `item`: true, or false at
+    // the end of the file and when it cannot be read further (the source
+    // says why; a record cut short by that is not given).
+    bool next(Item &item) {
+        while (peek() && line_.empty()) take();
+        if (!peek()) return false;
+        const std::size_t start = number();
+        item.kind = Item::Kind::record;
+        if (!parse(item.record, item.what)) {
+            if (lines_.too_long() || lines_.error() != 0) return false;
+            item.kind = Item::Kind::malformed;
+            item.line = number();
+            // Go on at the next record's first line.
+            if (number() == start && peek()) take();
+            while (peek() && line_.rfind("Msg_Len = ", 0) != 0) take();
         }
-        return file;
+        return true;  // a line that cannot be read ends the next call
     }
 
 private:
+    // Whether there is a line at hand (line_, numbered number()).
+    bool peek() {
+        if (!held_ && !ended_) {
+            held_ = lines_.next(line_);
+            ended_ = !held_;
+        }
+        return held_;
+    }
+    void take() { held_ = false; }
+    // The line at hand, or the one after the last at the end.
+    std::size_t number() const { return held_ ? lines_.number() : lines_.number() + 1; }
+
     static std::string quoted(std::string_view label) {
         std::string s(label.size() + 2, '"');
         label.copy(s.data() + 1, label.size());
         return s;
     }
 
-    // One record from line i on; i ends after it (at the line that failed
-    // when it is malformed).
-    static bool field(const std::vector<std::string> &lines, std::size_t i, std::string_view label,
-                      std::string_view &value, std::string &what) {
-        if (i >= lines.size()) {
+    // The value after `label` on the line at hand.
+    bool field(std::string_view label, std::string_view &value, std::string &what) {
+        if (!peek()) {
             what = quoted(label) + " expected, the file ends";
             return false;
         }
-        const std::string_view l = lines[i];
+        const std::string_view l = line_;
         if (!l.empty() && l.back() == '\r') {
             what = "the line ends in a carriage return (KAT lines end in a line feed only)";
             return false;
@@ -552,148 +685,292 @@ private:
         return true;
     }
 
-    static bool parse(const std::vector<std::string> &lines, std::size_t &i, Record &r,
-                      std::string &what) {
+    bool hex_field(std::string_view value, const char *label, std::vector<uint8_t> &out,
+                   Record &r) {
+        if (!parse_hex(value, out)) return false;
+        if (has_lower_case_hex(value)) r.lower_case.emplace_back(number(), label);
+        return true;
+    }
+
+    // One record from the line at hand on; it ends after the record, or at
+    // the line that failed when the record is malformed.
+    bool parse(Record &r, std::string &what) {
         std::string_view v;
-        r.line = i + 1;
-        if (!field(lines, i, "Msg_Len = ", v, what)) return false;
+        r.line = number();
+        if (!field("Msg_Len = ", v, what)) return false;
         r.len_text = v;
-        if (!parse_count(v, r.bits)) {
+        if (!parse_decimal(v, r.bits)) {
             what = "Msg_Len is not a decimal number";
             return false;
         }
-        ++i;
-        if (i < lines.size() && lines[i].rfind("Msg = ", 0) == 0) {
+        take();
+        if (peek() && line_.rfind("Msg = ", 0) == 0) {
             r.full = true;
-            r.msg_line = i + 1;
-            if (!field(lines, i, "Msg = ", v, what)) return false;
-            if (!parse_hex(v, r.msg)) {
+            r.msg_line = number();
+            if (!field("Msg = ", v, what)) return false;
+            if (!hex_field(v, "Msg", r.msg, r)) {
                 what = "Msg is not hex digits, two per byte";
                 return false;
             }
-            ++i;
+            take();
         } else {
-            r.seed_line = i + 1;
-            if (!field(lines, i, "Msg_Seed = ", v, what)) {
+            r.seed_line = number();
+            if (!field("Msg_Seed = ", v, what)) {
                 what = "\"Msg = \" or \"Msg_Seed = \" expected";
                 return false;
             }
             r.has_seed = !v.empty();
-            if (!parse_hex(v, r.seed) || (r.has_seed && r.seed.size() != kSeedBytes)) {
+            if (!hex_field(v, "Msg_Seed", r.seed, r) ||
+                (r.has_seed && r.seed.size() != kSeedBytes)) {
                 what = "Msg_Seed is not empty and not 64 bytes in hex";
                 return false;
             }
-            ++i;
-            r.exp_line = i + 1;
-            if (!field(lines, i, "Msg_Exp = ", v, what)) return false;
+            take();
+            r.exp_line = number();
+            if (!field("Msg_Exp = ", v, what)) return false;
             std::vector<uint8_t> head, tail;
             if (v.size() != 38 || v.substr(16, 6) != " .... " ||
                 !parse_hex(v.substr(0, 16), head) || !parse_hex(v.substr(22), tail)) {
                 what = "Msg_Exp is not 8 bytes, \" .... \" and 8 bytes, in hex";
                 return false;
             }
+            if (has_lower_case_hex(v)) r.lower_case.emplace_back(number(), "Msg_Exp");
             std::memcpy(r.head, head.data(), 8);
             std::memcpy(r.tail, tail.data(), 8);
-            ++i;
+            take();
         }
-        r.dst_len_line = i + 1;
-        if (!field(lines, i, "Dst_Len = ", v, what)) return false;
+        r.dst_len_line = number();
+        if (!field("Dst_Len = ", v, what)) return false;
         r.dst_len_text = v;
-        ++i;
-        r.dst_line = i + 1;
-        if (!field(lines, i, "Dst = ", v, what)) return false;
-        if (!parse_hex(v, r.dst)) {
+        take();
+        r.dst_line = number();
+        if (!field("Dst = ", v, what)) return false;
+        if (!hex_field(v, "Dst", r.dst, r)) {
             what = "Dst is not hex digits, two per byte";
             return false;
         }
-        ++i;
-        if (i < lines.size() && !lines[i].empty()) {
+        take();
+        if (peek() && !line_.empty()) {
             what = "the empty line that ends a record expected";
             return false;
         }
         return true;
     }
+
+    LineSource &lines_;
+    std::string line_;
+    bool held_ = false, ended_ = false;
 };
 
-// Checks every record of `files` on `threads` threads and writes the
-// findings in the files' and the records' order, each file followed by its
-// summary.  True when every record is right.
-bool check_files(std::vector<KatFile> &files, unsigned threads) {
-    std::vector<std::pair<KatFile *, Item *>> work;
-    bool full_records = false;
-    for (KatFile &f : files)
-        for (Item &item : f.items)
-            if (!item.malformed) {
-                work.emplace_back(&f, &item);
-                full_records = full_records || item.record.full;
+// The KAT generator's records that a file may hold, each once: a Msg
+// record of each length of KAT_2_12 and KAT_Loop, and the three records of
+// each long suite.  The line where each was seen, so that a record given
+// again is named with the first one; a fixed table, whatever the file's
+// length.
+class SeenRecords {
+public:
+    // The line of an earlier record of the file that `r` repeats, or 0
+    // (and `r` is remembered).
+    std::size_t repeats(const Record &r) {
+        std::size_t *slot = nullptr;
+        if (r.full) {
+            if (g_any_message) return 0;  // records of one's own
+            if (r.bits <= kShortMaxBits) slot = &short_[r.bits];
+            if (r.bits == kLoopBits) slot = &loop_;
+        } else {
+            for (std::size_t s = 0; s < std::size(kLongSuites); ++s) {
+                if (r.bits != kLongSuites[s].bits) continue;
+                // All zero, all one (by the excerpt's first byte), seeded.
+                const std::size_t variant = r.has_seed ? 2 : r.head[0] == 0xFF ? 1 : 0;
+                slot = &long_[s][variant];
             }
-    if (full_records && !g_any_message) g_short.draw();
+        }
+        if (slot == nullptr) return 0;
+        if (*slot != 0) return *slot;
+        *slot = r.line;
+        return 0;
+    }
 
-    std::vector<char> done(work.size(), 0);
-    std::atomic<std::size_t> next{0};
-    std::condition_variable finished;
-    auto worker = [&] {
-        for (std::size_t k; (k = next++) < work.size();) {
-            auto &[file, item] = work[k];
-            RecordCheck check(file->name, item->record);
-            check.run();
+private:
+    std::vector<std::size_t> short_ = std::vector<std::size_t>(kShortMaxBits + 1, 0);
+    std::size_t loop_ = 0;
+    std::size_t long_[std::size(kLongSuites)][3] = {};
+};
+
+// Checks the records of `names` on up to `threads` threads as they are
+// read, and writes the findings in the files' and the records' order, each
+// file followed by its summary.  A bounded number of items is in flight at
+// once, so memory does not grow with the files.  True when every record is
+// right.
+class Checker {
+public:
+    explicit Checker(unsigned threads)
+        : threads_(std::max(1u, threads)), window_(4 * static_cast<std::size_t>(threads_) + 16) {}
+
+    ~Checker() {
+        {
             const std::lock_guard lock(g_output);
-            item->bad = check.bad();
-            item->trouble = check.trouble();
-            item->findings = check.findings();
-            item->errors = check.errors();
-            done[k] = 1;
-            finished.notify_all();
+            closing_ = true;
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::max(1u, std::min<unsigned>(threads, work.size())); ++t)
-        pool.emplace_back(worker);
+        work_ready_.notify_all();
+        for (std::thread &t : pool_) t.join();
+    }
 
-    bool all_right = true;
-    std::size_t k = 0;
-    for (KatFile &f : files) {
-        if (f.unreadable) {
-            all_right = false;
-            continue;
-        }
+    bool check(const std::vector<std::string> &names) {
+        for (const std::string &name : names) read_file(name);
+        while (!in_order_.empty()) write_front();
+        return all_right_;
+    }
+
+private:
+    struct FileCounts {
+        std::string name;
         std::size_t records = 0, wrong = 0, malformed = 0;
         bool trouble = false;
-        for (Item &item : f.items) {
-            std::unique_lock lock(g_output);
-            g_progress.hide();
-            if (item.malformed) {
-                std::printf("%s:%zu: malformed record: %s\n", f.name.c_str(), item.line,
-                            item.what.c_str());
-                ++malformed;
-            } else {
-                finished.wait(lock, [&] { return done[k] != 0; });
-                ++k;
-                ++records;
-                if (item.bad) ++wrong;
-                trouble = trouble || item.trouble;
-                std::fputs(item.findings.c_str(), stdout);
-                std::fputs(item.errors.c_str(), stderr);
+    };
+    struct Entry {
+        Item item;
+        std::shared_ptr<FileCounts> file;
+    };
+
+    void read_file(const std::string &name) {
+        const bool is_stdin = name == "-";
+        std::FILE *f = is_stdin ? stdin : platform::open_file(name.c_str(), "rb");
+        if (f == nullptr) {
+            auto entry = std::make_unique<Entry>();
+            entry->item.kind = Item::Kind::unreadable;
+            entry->item.what = std::strerror(errno);
+            entry->file = std::make_shared<FileCounts>();
+            entry->file->name = name;
+            push(std::move(entry));
+            return;
+        }
+        const auto counts = std::make_shared<FileCounts>();
+        counts->name = name;
+        LineSource lines(f);
+        Parser parser(lines);
+        SeenRecords seen;
+        for (;;) {
+            auto entry = std::make_unique<Entry>();
+            entry->file = counts;
+            if (!parser.next(entry->item)) break;
+            Item &item = entry->item;
+            if (item.kind == Item::Kind::record) {
+                item.record.repeats = seen.repeats(item.record);
+                if (item.record.full && !g_any_message) g_short.draw();
             }
-            std::fflush(stdout);
-            g_progress.draw();
+            push(std::move(entry));
         }
-        const std::lock_guard lock(g_output);
-        g_progress.hide();
-        if (records == 0 && malformed == 0) {
-            std::printf("%s: no KAT records\n", f.name.c_str());
-            all_right = false;
-        } else {
-            std::printf("%s: %zu record%s, %zu wrong, %zu malformed\n", f.name.c_str(), records,
-                        records == 1 ? "" : "s", wrong, malformed);
-            all_right = all_right && wrong == 0 && malformed == 0 && !trouble;
+        auto end = std::make_unique<Entry>();
+        end->file = counts;
+        end->item.kind = Item::Kind::summary;
+        if (lines.too_long()) {
+            end->item.kind = Item::Kind::unreadable;
+            end->item.what = "line " + std::to_string(lines.number()) + " is longer than " +
+                             std::to_string(LineSource::kMaxLine) +
+                             " bytes: not a KAT file (no record checked past it)";
+        } else if (lines.error() != 0) {
+            end->item.kind = Item::Kind::unreadable;
+            end->item.what = std::strerror(lines.error());
         }
-        std::fflush(stdout);
-        g_progress.draw();
+        if (!is_stdin) std::fclose(f);
+        push(std::move(end));
     }
-    for (std::thread &t : pool) t.join();
-    return all_right;
-}
+
+    // Queues `entry` for the output, and for a worker when it is a record;
+    // writes the oldest entries while too many are in flight.
+    void push(std::unique_ptr<Entry> entry) {
+        Entry *e = entry.get();
+        {
+            const std::lock_guard lock(g_output);
+            in_order_.push_back(std::move(entry));
+            if (e->item.kind == Item::Kind::record) {
+                work_.push_back(e);
+                if (pool_.size() < threads_ && pool_.size() < work_.size() + busy_)
+                    pool_.emplace_back([this] { work(); });
+            }
+        }
+        work_ready_.notify_one();
+        while (in_order_.size() > window_) write_front();
+    }
+
+    void work() {
+        std::unique_lock lock(g_output);
+        for (;;) {
+            work_ready_.wait(lock, [this] { return closing_ || !work_.empty(); });
+            if (work_.empty()) return;
+            Entry *e = work_.front();
+            work_.pop_front();
+            ++busy_;
+            lock.unlock();
+            RecordCheck check(e->file->name, e->item.record);
+            check.run();
+            lock.lock();
+            --busy_;
+            e->item.bad = check.bad();
+            e->item.trouble = check.trouble();
+            e->item.findings = check.findings();
+            e->item.errors = check.errors();
+            e->item.done = true;
+            finished_.notify_all();
+        }
+    }
+
+    void write_front() {
+        std::unique_lock lock(g_output);
+        Entry &e = *in_order_.front();
+        Item &item = e.item;
+        FileCounts &c = *e.file;
+        if (item.kind == Item::Kind::record) finished_.wait(lock, [&] { return item.done; });
+        g_progress.hide();
+        std::string out, err;
+        switch (item.kind) {
+            case Item::Kind::record:
+                ++c.records;
+                if (item.bad) ++c.wrong;
+                c.trouble = c.trouble || item.trouble;
+                out = item.findings;
+                err = item.errors;
+                break;
+            case Item::Kind::malformed:
+                ++c.malformed;
+                out = c.name + ":" + std::to_string(item.line) +
+                      ": malformed record: " + item.what + "\n";
+                break;
+            case Item::Kind::summary:
+                if (c.records == 0 && c.malformed == 0) {
+                    out = c.name + ": no KAT records\n";
+                    all_right_ = false;
+                } else {
+                    out = c.name + ": " + std::to_string(c.records) + " record" +
+                          (c.records == 1 ? "" : "s") + ", " + std::to_string(c.wrong) +
+                          " wrong, " + std::to_string(c.malformed) + " malformed\n";
+                    all_right_ = all_right_ && c.wrong == 0 && c.malformed == 0 && !c.trouble;
+                }
+                break;
+            case Item::Kind::unreadable:
+                err = std::string(kName) + ": " + c.name + ": " + item.what + "\n";
+                all_right_ = false;
+                break;
+        }
+        platform::put_text(stdout, out);
+        std::fflush(stdout);
+        platform::put_text(stderr, err);
+        g_progress.draw();
+        in_order_.pop_front();
+    }
+
+    const unsigned threads_;
+    const std::size_t window_;
+    // Guarded by g_output.
+    std::deque<std::unique_ptr<Entry>> in_order_;
+    std::deque<Entry *> work_;
+    std::vector<std::thread> pool_;
+    std::size_t busy_ = 0;
+    bool closing_ = false;
+    std::condition_variable work_ready_, finished_;
+    bool all_right_ = true;  // written by the reading thread only
+};
 
 }  // namespace
 
@@ -702,6 +979,9 @@ int main(int argc, char **argv) {
     if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
     platform::binary_standard_streams();
+    platform::Arguments args(argc, argv);
+    argc = args.argc();
+    argv = args.argv();
     int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
         if (std::strcmp(argv[first], "--") == 0) {
@@ -719,9 +999,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: no KAT file named (try '%s --help')\n", kName, kName);
         return 1;
     }
-    std::vector<KatFile> files;
-    for (int i = first; i < argc; ++i) files.push_back(Parser::read(argv[i]));
-    const bool all_right = check_files(files, std::thread::hardware_concurrency());
+    bool all_right;
+    {
+        Checker checker(std::thread::hardware_concurrency());
+        all_right = checker.check(std::vector<std::string>(argv + first, argv + argc));
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", kName,
                      std::strerror(errno));

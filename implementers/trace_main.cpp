@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "implementers/hex.hpp"
-#include "implementers/platform.hpp"
 #include "implementers/trace.hpp"
+#include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
 
@@ -39,7 +39,7 @@ constexpr quorix::support::ProgramHelp kHelp{
     1};
 
 int fail(const std::string &message) {
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+    quorix::support::platform::put_text(stderr, std::string(kName) + ": " + message + "\n");
     return 1;
 }
 
@@ -48,7 +48,7 @@ int usage(const std::string &message) { return fail(message + " (try '" + kName 
 // The whole of FILE, or of standard input for "-".
 bool read_all(const char *path, std::vector<uint8_t> &out, std::string &error) {
     const bool is_stdin = std::strcmp(path, "-") == 0;
-    std::FILE *f = is_stdin ? stdin : std::fopen(path, "rb");
+    std::FILE *f = is_stdin ? stdin : quorix::support::platform::open_file(path, "rb");
     if (f == nullptr) {
         error = std::string(path) + ": " + std::strerror(errno);
         return false;
@@ -69,8 +69,9 @@ int main(int argc, char **argv) {
     if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
     if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
-    platform::binary_standard_streams();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    quorix::support::platform::binary_standard_streams();
+    quorix::support::platform::Arguments utf8(argc, argv);
+    std::vector<std::string> args(utf8.argv() + 1, utf8.argv() + utf8.argc());
     TraceDetail detail = TraceDetail::steps;
     if (!args.empty() && args[0] == "--rounds") {
         detail = TraceDetail::rounds;
@@ -95,6 +96,9 @@ int main(int argc, char **argv) {
         }
     } else {
         if (args.size() != 2) return usage("expected HEX BITS");
+        if (const std::size_t bad = args[0].find_first_not_of("0123456789abcdefABCDEF");
+            bad != std::string::npos)
+            return usage(std::string("not a hex digit: '") + args[0][bad] + "' in " + args[0]);
         if (!parse_hex(args[0], message))
             return usage("not an even number of hex digits: " + args[0]);
         if (!parse_count(args[1], bits)) return usage("BITS must be a decimal number: " + args[1]);

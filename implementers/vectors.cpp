@@ -2,9 +2,6 @@
 // cases) to standard output, or to FILE, replacing it only once it is whole.
 // The file in the repository is this program's output; the tests regenerate
 // it and compare.  Exit status 0 when the vectors were written, 1 otherwise.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +9,8 @@
 #include <vector>
 
 #include "implementers/hex.hpp"
-#include "implementers/platform.hpp"
 #include "quorix/quorix768.h"
+#include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
 #include "tools/test_pattern.hpp"
@@ -179,7 +176,7 @@ bool make_vectors(std::string &out) {
 }
 
 int fail(const std::string &message) {
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+    quorix::support::platform::put_text(stderr, std::string(kName) + ": " + message + "\n");
     return 1;
 }
 
@@ -187,9 +184,10 @@ int fail(const std::string &message) {
 // `path` once it is complete.  What exists and is no regular file (a device,
 // a FIFO) is written into as it is, never replaced.
 int write_file(const std::string &path, const std::string &text) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::FILE *f = std::fopen(path.c_str(), "wb");
+    namespace platform = quorix::support::platform;
+    if (platform::FileKind kind;
+        platform::kind_of(path.c_str(), kind) && kind != platform::FileKind::regular) {
+        std::FILE *f = platform::open_file(path.c_str(), "wb");
         if (f == nullptr) return fail(path + ": " + std::strerror(errno));
         const bool written =
             std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
@@ -198,25 +196,17 @@ int write_file(const std::string &path, const std::string &text) {
             return fail(path + ": " + std::strerror(written ? errno : e));
         return 0;
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
+    std::string temp;
+    std::FILE *f = platform::create_beside(path, temp);
+    if (f == nullptr)
         return fail(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
-    std::FILE *f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        const int e = errno;
-        close(fd);
-        std::remove(temp.c_str());
-        return fail(path + ": " + std::strerror(e));
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                         std::fflush(f) == 0 && quorix::implementers::platform::sync_file(f);
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), f) == text.size() && platform::sync_file(f);
     const int e = errno;
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed ||
-        !quorix::implementers::platform::replace_file(temp.c_str(), path.c_str())) {
+    if (!written || !closed || !platform::replace_file(temp.c_str(), path.c_str())) {
         const int err = !written ? e : errno;
-        std::remove(temp.c_str());
+        platform::remove_file(temp.c_str());
         return fail(path + ": " + std::strerror(err));
     }
     return 0;
@@ -228,11 +218,12 @@ int main(int argc, char **argv) {
     if (!quorix::support::ensure_standard_descriptors(kHelp.name)) return kHelp.failure_status;
     if (const auto status = quorix::support::answer_help_or_version(argc, argv, kHelp))
         return *status;
-    quorix::implementers::platform::binary_standard_streams();
+    quorix::support::platform::binary_standard_streams();
     if (argc > 2) return fail("too many arguments (try 'quorix768_vectors --help')");
+    quorix::support::platform::Arguments args(argc, argv);
     std::string text;
     if (!make_vectors(text)) return fail("hashing failed");
-    if (argc == 2) return write_file(argv[1], text);
+    if (argc == 2) return write_file(args.argv()[1], text);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return 0;

@@ -4,12 +4,21 @@
 #       quorix768sum as a user meets it: bytes in and out unchanged (CR LF
 #       and ^Z are data, lines end in LF alone), the messages of the Linux
 #       build (usage errors as GNU getopt words them, write errors), check
-#       files, statuses and the order of -j
+#       files, statuses and the order of -j; names outside the code page
+#       (UTF-8 in a UTF-8 locale): hashed, written and read back as the same
+#       bytes as on Linux, shown as themselves on a console, and a check-file
+#       name that is not UTF-8 refused on its own line
 #   windows_check.sh bench <bench runner>
 #       the benchmark's processor time runs at the clock's real rate: its
 #       nanoseconds per byte agree with its time-stamp-counter ticks per
 #       byte for a counter of 0.2 to 10 GHz (a clock read in the wrong unit
 #       is off by a factor of 1000)
+#   windows_check.sh implementers <trace runner> <vectors runner> <katcheck runner>
+#       the implementers' programs read and write files whose names are
+#       outside the code page
+#   windows_check.sh mini <quorix768sum_mini runner>
+#       the example reads standard input in binary mode (CR LF and ^Z are
+#       data)
 #   windows_check.sh exports <objdump> <dll> <version script>
 #       the DLL exports exactly the names the version script makes global
 #   windows_check.sh alone <objdump> <program.exe>...
@@ -17,6 +26,9 @@
 #       runtime, no winpthread beside it)
 # Exit 0 on success, 1 on failure.
 set -uo pipefail
+# Names are UTF-8 here, as on Linux: the programs must not depend on the
+# code page that wine derives from the locale.
+export LC_ALL=C.UTF-8
 mode=$1
 shift
 tmp=$(mktemp -d)
@@ -42,6 +54,13 @@ sum)
     mkdir dir
     printf '%s  abc\n' "$A" >good.sum
     printf '%s  abc\n%s  empty\n' "$E" "$E" >bad.sum
+    # Names outside the code page (Cyrillic, Japanese) and inside it but not
+    # ASCII, with a check file naming them, as the Linux build writes it.
+    printf abc >дом.bin
+    printf abc >ünï.txt
+    printf abc >日本.txt
+    printf '%s  дом.bin\n%s  ünï.txt\n%s  日本.txt\n' "$A" "$A" "$A" >names.sum
+    printf '%s  caf\351\n' "$A" >latin1.sum
     # case: what|status|standard input|arguments|standard output|standard error
     # (\n, \r and \032 in the fields are printf escapes)
     cases=(
@@ -60,6 +79,11 @@ sum)
         "a missing argument|1||abc --jobs||quorix768sum: option '--jobs' requires an argument\n$TRY"
         "an argument where none is taken|1||--ta=1 abc||quorix768sum: option '--tag' doesn't allow an argument\n$TRY"
         "an ambiguous abbreviation|1||--bi=3||quorix768sum: option '--bi=3' is ambiguous; possibilities: '--binary' '--bits'\n$TRY"
+        "names outside the code page|0||дом.bin ünï.txt 日本.txt|$A  дом.bin\n$A  ünï.txt\n$A  日本.txt\n|"
+        "a tag line with such a name|0||--tag дом.bin|QUORIX768 (дом.bin) = $A\n|"
+        "a check file naming them|0||-c names.sum|дом.bin: OK\nünï.txt: OK\n日本.txt: OK\n|"
+        "such a name missing|1||нет.bin||quorix768sum: нет.bin: No such file or directory\n"
+        "a check-file name that is not UTF-8|1||-c latin1.sum|caf\351: FAILED open or read\n|quorix768sum: 'caf'\$'\\\\351': Invalid or incomplete multibyte or wide character\nquorix768sum: WARNING: 1 listed file could not be read\n"
     )
     printf '%s  abc\r\n' "$A" >crlf.sum
     for c in "${cases[@]}"; do
@@ -75,6 +99,15 @@ sum)
             diff want_err err | sed -n 's/^/  stderr /;1,5p' | cat -A
         fi
     done
+    # On a console (wine's, on a terminal of its own) a name shows as
+    # itself, whatever the console's code page.
+    if command -v script >/dev/null; then
+        script -qec "$(printf '%q ' "$Q" дом.bin ünï.txt)" /dev/null </dev/null >screen 2>&1
+        for name in дом.bin ünï.txt; do
+            grep -F "  $name" screen >/dev/null ||
+                fail "the console does not show $name: $(cat -v screen | head -c 400)"
+        done
+    fi
     # A full device: the failure is said, in the Linux words.
     if [ -w /dev/full ]; then
         "$Q" abc >/dev/full 2>err
@@ -92,6 +125,33 @@ bench)
         n++
     } END { if (n != 4) print n " rows of 4096 bytes or more"; exit bad || n != 4 }' "$tmp/rows" ||
         fail "processor time and the counter disagree"
+    ;;
+implementers)
+    trace=$1 vectors=$2 katcheck=$3
+    cd "$tmp" || exit 1
+    printf abc >дом.bin
+    "$trace" 616263 24 >want 2>err || fail "trace 616263 24: $(cat err)"
+    "$trace" --file дом.bin >got 2>err || fail "trace --file дом.bin: $(cat err)"
+    cmp -s want got || fail "trace --file дом.bin differs from trace 616263 24"
+    "$trace" --file нет.bin >/dev/null 2>err
+    [ "$(cat err)" = "quorix768_trace: нет.bin: No such file or directory" ] || fail "trace, missing file: $(cat err)"
+    echo old >ünï.json
+    "$vectors" ünï.json 2>err || fail "vectors ünï.json: $(cat err)"
+    "$vectors" >stdout.json 2>err || fail "vectors: $(cat err)"
+    cmp -s stdout.json ünï.json || fail "ünï.json differs from standard output"
+    [ "$(ls | grep -c '^ünï\.json')" = 1 ] || fail "a temporary file was left: $(ls)"
+    printf 'Msg_Len = 0\nMsg = \nDst_Len = 768\nDst = %s\n\n' \
+        "$(tr a-f A-F <<<0940355ee94120c571c3d7e790796cefabec20ced84a19ce323f91ec4e65774f4b3d1e3b3cc2c6a89f8b47d1846fe7a37fb7d5bdc623e03bbd95ba94aebc4524c69c3f4da0a0897e25760c95865849e620f1cc2c950da9fc043d76f4fd776bd5)" >日本.txt
+    "$katcheck" 日本.txt >out 2>err || fail "katcheck 日本.txt: $(cat out err)"
+    [ "$(cat out)" = "日本.txt: 1 record, 0 wrong, 0 malformed" ] || fail "katcheck 日本.txt: $(cat out)"
+    ;;
+mini)
+    cd "$tmp" || exit 1
+    printf 'a\r\nb\032\n' >crlf
+    C=b7d033bcd017162484f6d68878f244256a2a7ad68f98059c89191897958daa0b7e9e3d62f4f6765041c12aec71c638c283168043b79718afe4731cdf28af32f6af341dcdc35b73f27604a6ab965e1675422cc75a9aa3c36f561f33bfe7be9ef7
+    "$1" <crlf >out 2>err || fail "status $?: $(cat err)"
+    # Its output is text: a Windows line end is no fault.
+    [ "$(tr -d '\r' <out)" = "$C" ] || fail "standard input was not read as bytes: $(cat out)"
     ;;
 exports)
     objdump=$1 dll=$2 map=$3

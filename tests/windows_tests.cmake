@@ -26,9 +26,29 @@ function(quorix_wine_wrapper target)
 endfunction()
 quorix_wine_wrapper(quorix768sum)
 quorix_wine_wrapper(bench_auto)
+quorix_wine_wrapper(quorix768_trace)
+quorix_wine_wrapper(quorix768_vectors)
+quorix_wine_wrapper(example_quorix768sum_mini)
 
 add_test(NAME quorix768sum_windows
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh sum ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768sum)
+# Names outside the code page in the implementers' programs (the checker is
+# built where the KAT generator is).
+if(TARGET quorix768_katcheck)
+  quorix_wine_wrapper(quorix768_katcheck)
+  add_test(NAME implementers_windows_names
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh implementers
+            ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768_trace
+            ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768_vectors
+            ${CMAKE_CURRENT_BINARY_DIR}/wine_run/quorix768_katcheck)
+  set_tests_properties(implementers_windows_names PROPERTIES TIMEOUT 300)
+endif()
+# The example links the DLL, found through WINEPATH.
+add_test(NAME example_c_stdin_binary
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh mini
+          ${CMAKE_CURRENT_BINARY_DIR}/wine_run/example_quorix768sum_mini)
+set_tests_properties(example_c_stdin_binary PROPERTIES
+  ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:quorix768_shared>")
 add_test(NAME bench_auto_processor_time
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_check.sh bench ${CMAKE_CURRENT_BINARY_DIR}/wine_run/bench_auto)
 add_test(NAME dll_exports_the_c_api

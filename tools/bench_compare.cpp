@@ -183,6 +183,7 @@ bool output_failed() { return std::ferror(stdout) != 0; }
 
 int main(int argc, char **argv) {
     if (!quorix::support::ensure_standard_descriptors(kProgram)) return kFailStatus;
+    quorix::support::platform::binary_standard_streams();
     uint32_t rounds = 3;
     double target = 2e8;
     for (int i = 1; i < argc; ++i) {

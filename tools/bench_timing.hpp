@@ -26,10 +26,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "tools/platform.hpp"
+#include "support/platform.hpp"
 #include "tools/test_pattern.hpp"
 
 namespace quorix::tools::bench {
+
+namespace platform = quorix::support::platform;
 
 constexpr std::size_t kBufferBytes = 1u << 20;
 constexpr uint32_t kSizes[] = {32, 128, 512, 1024, 4096, 8192, 16384, 65536};

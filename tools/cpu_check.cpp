@@ -18,7 +18,7 @@
 
 #include "common/cpu_features.hpp"
 #include "common/quorix_impl.hpp"
-#include "tools/platform.hpp"
+#include "support/platform.hpp"
 
 #if defined(QUORIX_IMPLEMENTATION_NS)
 QUORIX_DECLARE_IMPLEMENTATION(QUORIX_IMPLEMENTATION_NS)
@@ -31,7 +31,7 @@ using namespace quorix::cpu;
 __attribute__((constructor(101))) void start_program() {
     // Before anything is written: the outputs must be the same bytes on
     // every system.
-    quorix::tools::platform::binary_standard_streams();
+    quorix::support::platform::binary_standard_streams();
     uint32_t needs = QUORIX_PROGRAM_NEEDS;
 #if defined(QUORIX_IMPLEMENTATION_NS)
     needs |= quorix::QUORIX_IMPLEMENTATION_NS::kImplementation.needs;

@@ -11,10 +11,13 @@
 #       --help and --version of each program
 #   programs.sh trace <trace> <vectors> <folder>
 #       the trace's inputs, and the trace's and the vectors' errors
-#   programs.sh katcheck <katcheck> <kat program> <folder>
+#   programs.sh katcheck <katcheck> <kat program> <folder> <address-space limit in KiB>
 #       the package's own KAT_2_12 and KAT_2_23 files pass, and a table of
 #       one-digit faults, one per kind of field and kind of record, is each
-#       reported with its field, its line and its right value
+#       reported with its field, its line and its right value; the form rule,
+#       repeated records, the seeded length limit and the line limit (under
+#       the address-space limit; 0 for none, where a sanitizer's shadow
+#       memory cannot live under one)
 #   programs.sh loop <katcheck> <folder> <KAT_Loop file> <pinned sums>
 #       the KAT_Loop record: right, a wrong message, a wrong digest
 # Exit 0 on success, 1 on failure.
@@ -69,6 +72,11 @@ vectors)
     "$vectors" "$folder/file.json" || fail "quorix768_vectors FILE failed"
     cmp "$json" "$folder/file.json" || fail "FILE differs from standard output"
     [[ $(ls "$folder") == $'file.json\nstdout.json' ]] || fail "a temporary file was left: $(ls "$folder")"
+    # The new file has the mode a new file gets, not the temporary file's
+    # private one.
+    (umask 027 && exec "$vectors" "$folder/mode.json") || fail "quorix768_vectors FILE under umask 027 failed"
+    [[ $(stat -c %a "$folder/mode.json") == 640 ]] || fail "FILE has mode $(stat -c %a "$folder/mode.json"), not 640"
+    rm -f "$folder/mode.json"
     # Unwritable: the old file stays, no temporary file is left.
     mkdir "$folder/ro" && echo old >"$folder/ro/v.json" && chmod 555 "$folder/ro"
     if [[ $(id -u) != 0 ]]; then
@@ -141,8 +149,10 @@ trace)
 
     # Errors: one line naming the reason, status 1, nothing on standard output.
     errors=(
-        "odd hex|616 8|not an even number of hex digits"
-        "not hex|zz 8|not an even number of hex digits"
+        "odd hex|616 8|not an even number of hex digits: 616"
+        "not hex|zz 8|not a hex digit: 'z' in zz"
+        "not hex, second digit|6G 8|not a hex digit: 'G' in 6G"
+        "not hex and odd|6G1 8|not a hex digit: 'G' in 6G1"
         "too few bytes|61 24|24 bits take 3 bytes, HEX holds 1"
         "too many bytes|616263 8|8 bits take 1 bytes, HEX holds 3"
         "bits not a number|61 8x|BITS must be a decimal number: 8x"
@@ -168,7 +178,7 @@ trace)
     ;;
 
 katcheck)
-    katcheck=$1 kat=$2 folder=$3
+    katcheck=$1 kat=$2 folder=$3 address_limit=$4
     scratch "$folder" && cd "$folder" || exit 1
     QUORIX_KAT_TESTS=KAT_2_12,KAT_2_23 "$kat" || fail "the KAT generator failed"
     k12=output/KAT_2_12_Quorix_768.txt k23=output/KAT_2_23_Quorix_768.txt
@@ -253,6 +263,91 @@ katcheck)
     sed -i 's/^Dst = 5/Dst = 6/' abc.txt
     "$katcheck" --any-message abc.txt >out && fail "a wrong digest passed with --any-message"
     grep -qx "abc.txt:4: Msg_Len = 24: Dst is wrong, should be 5FFB9474.*" out || fail "abc, wrong digest: $(cat out)"
+    # The form the generator writes, and a right value in another form told
+    # apart from a wrong value: what | file | record | sed on the record |
+    # findings ("|"-separated, at the lines of the record within the fixture).
+    lower=$(record "$k23" 2 | sed -n 5p | cut -c7- | tr A-F a-f)
+    forms=(
+        "Msg_Len with a leading zero|$k12|24|1s/= 24/= 024/|6: Msg_Len = 024: Msg_Len is written in another form: the generator writes 24"
+        "Msg_Len of zeros, the same record again|$k12|0|1s/= 0/= 00/|6: Msg_Len = 00: the record of line 1 again (a KAT file gives each record once)|6: Msg_Len = 00: Msg_Len is written in another form: the generator writes 0"
+        "Dst_Len with a leading zero|$k12|24|3s/= 768/= 0768/|8: Msg_Len = 24: Dst_Len is written in another form: the generator writes 768"
+        "Dst_Len another value with a leading zero|$k12|24|3s/= 768/= 0769/|8: Msg_Len = 24: Dst_Len is wrong, should be 768"
+        "Msg in lower case|$k12|24|2s/8D/8d/|7: Msg_Len = 24: Msg is written in another form: the generator writes its hex digits in upper case"
+        "Dst in lower case|$k12|24|4s/= .*/\\L&/|9: Msg_Len = 24: Dst is written in another form: the generator writes its hex digits in upper case"
+        "Msg_Seed in lower case|$k23|2|2s/= .*/\\L&/|7: Msg_Len = 8388608: Msg_Seed is written in another form: the generator writes its hex digits in upper case"
+        "Msg_Exp in lower case|$k23|2|3s/= .*/\\L&/|8: Msg_Len = 8388608: Msg_Exp is written in another form: the generator writes its hex digits in upper case"
+        "a lower-case digest that is also wrong|$k23|2|5s/.*/Dst = 0${lower:1}/|10: Msg_Len = 8388608: Dst is wrong, should be $(record "$k23" 2 | sed -n 5p | cut -c7-)"
+        "a leading zero on a wrong length|$k12|24|1s/= 24/= 016/|6: Msg_Len = 016: Msg_Len is wrong, should be 24"
+    )
+    for f in "${forms[@]}"; do
+        IFS='|' read -r what file k edit findings <<<"$f"
+        printf '%s\n\n%s\n\n' "$good" "$(record "$file" "$k" | sed "$edit")" >fixture.txt
+        "$katcheck" fixture.txt >out 2>err
+        status=$?
+        [[ $status == 1 ]] || fail "$what: status $status: $(cat out)"
+        sed 's/^/fixture.txt:/' <<<"${findings//|/$'\n'}" >want
+        grep ': Msg_Len = ' out >got
+        cmp -s want got || fail "$what: expected $(cat want), got: $(cat out)"
+        grep -qx "fixture.txt: 2 records, 1 wrong, 0 malformed" out || fail "$what: summary: $(cat out)"
+    done
+    # The same record three times: the second and the third are named.
+    { record "$k12" 7; record "$k12" 7; record "$k12" 8; record "$k12" 7; } >repeated.txt
+    "$katcheck" repeated.txt >out && fail "a repeated record was accepted"
+    printf 'repeated.txt:%s: Msg_Len = 7: the record of line 1 again (a KAT file gives each record once)\n' 6 16 >want
+    grep ': Msg_Len = ' out >got
+    cmp -s want got || fail "repeated records: $(cat out)"
+    grep -qx "repeated.txt: 4 records, 2 wrong, 0 malformed" out || fail "repeated records: $(cat out)"
+    # Records of one's own may repeat.
+    printf 'Msg_Len = 8\nMsg = 61\nDst_Len = 768\nDst = 00\n\n' >own.txt
+    cat own.txt own.txt >own2.txt
+    "$katcheck" --any-message own2.txt >out
+    [[ $(grep -c 'again' out) == 0 ]] || fail "--any-message records taken as repeated: $(cat out)"
+
+    # A seeded record whose seed is no suite's is drawn again only up to the
+    # longest suite's length; longer ones are refused at once (a timeout
+    # makes a program that would draw 2^64 bits fail instead of hang).
+    seeded=$(record "$k23" 2)
+    other_seed=$(flip "$seeded" 2 12)
+    for len in 8589934593 18446744073709551615; do
+        sed "1s/.*/Msg_Len = $len/" <<<"$other_seed" >huge.txt
+        timeout 60 "$katcheck" huge.txt >out 2>err
+        status=$?
+        [[ $status == 1 ]] || fail "seeded Msg_Len = $len: status $status"
+        [[ $(grep ': Msg_Len = ' out) == "huge.txt:1: Msg_Len = $len: Msg_Len is over 8589934592 bits, the longest message drawn from a seed (KAT_2_33's): not checked" ]] ||
+            fail "seeded Msg_Len = $len: $(cat out)"
+    done
+
+    # Lines are read up to a limit, in bounded memory: a 600 MB file without
+    # a line feed (sparse: no disk needed) is refused at its first line under
+    # a 300 MB address-space limit, where holding it would abort.
+    truncate -s 600M noline.bin || fail "cannot make a sparse file"
+    (if [[ $address_limit != 0 ]]; then ulimit -v "$address_limit" || exit 99; fi && exec "$katcheck" noline.bin) >out 2>err
+    status=$?
+    [[ $status == 1 ]] || fail "a file without line feeds: status $status: $(cat err)"
+    [[ $(cat err) == "quorix768_katcheck: noline.bin: line 1 is longer than 65536 bytes: not a KAT file (no record checked past it)" ]] ||
+        fail "a file without line feeds: $(cat err)"
+    rm -f noline.bin
+    # The limit itself: a Msg line of 65536 bytes is a line, one more is not;
+    # the records before the long line are checked, the last one too when the
+    # long line follows it at once.
+    { printf '%s\n' "$(flip "$good" 4 40)"; head -c 70000 /dev/zero; } >after.txt
+    "$katcheck" after.txt >out 2>err && fail "a long line after a record: status 0"
+    [[ $(cat out) == "after.txt:4: Msg_Len = 0: Dst is wrong, should be $(value_of "$good" 4)" &&
+        $(cat err) == "quorix768_katcheck: after.txt: line 5 is longer than 65536 bytes: not a KAT file (no record checked past it)" ]] ||
+        fail "a long line after a record: $(cat out err)"
+    for size in 65536 65537; do
+        digits=$(head -c $((size - 6)) /dev/zero | tr '\0' 0)
+        { printf '%s\n\n' "$good"; printf 'Msg_Len = %d\nMsg = %s\nDst_Len = 768\nDst = 00\n\n' $(((size - 6) * 4)) "$digits"; } >limit.txt
+        "$katcheck" --any-message limit.txt >out 2>err && fail "a long line, $size bytes: status 0"
+        if [[ $size == 65536 ]]; then
+            grep -qx "limit.txt:9: Msg_Len = $(((size - 6) * 4)): Dst is wrong, should be .*" out || fail "a line of 65536 bytes: $(cat out err)"
+            [[ ! -s err ]] || fail "a line of 65536 bytes: $(cat err)"
+        else
+            [[ $(cat err) == "quorix768_katcheck: limit.txt: line 7 is longer than 65536 bytes: not a KAT file (no record checked past it)" ]] ||
+                fail "a line of 65537 bytes: $(cat err)"
+        fi
+    done
+
     "$katcheck" 2>err && fail "katcheck without a file gave status 0"
     grep -q "^quorix768_katcheck: no KAT file named" err || fail "katcheck: $(cat err)"
     "$katcheck" --no-such-option abc.txt 2>err && fail "an unknown option gave status 0"

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/platform.hpp"
 #include "test/kat_generator/drng.hpp"
 #include "test/kat_generator/kat_digests.hpp"
 #include "test/kat_generator/kat_message_lines.hpp"
@@ -78,10 +79,10 @@ extern "C" void fprint_digest(FILE *file, const uint8_t *digest) {
 }
 
 extern "C" int create_directory(const char *name) {
-    if (make_directory(name) == 0) return 0;
+    if (quorix::support::platform::make_directory(name) == 0) return 0;
     // The name exists: good enough if it can be reached.  A regular file of
     // that name passes here and makes the open fail later.
-    return errno == EEXIST && name_exists(name) ? 0 : -1;
+    return errno == EEXIST && quorix::support::platform::name_exists(name) ? 0 : -1;
 }
 
 namespace {

@@ -22,11 +22,11 @@
 #include "common/cpu_features.hpp"
 #include "quorix/quorix768.h"
 #endif
+#include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
 #include "test/kat_generator/KAT_CryptHash.hpp"
 #include "test/kat_generator/kat_digests.hpp"
-#include "test/kat_generator/kat_platform.hpp"
 #include "test/kat_generator/kat_progress.hpp"
 
 namespace {
@@ -124,7 +124,8 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    if (quorix::kat::is_terminal(stderr)) quorix::kat::progress_start(stderr, selected);
+    if (quorix::support::platform::is_terminal(stderr))
+        quorix::kat::progress_start(stderr, selected);
     quorix::kat::work_ahead_begin(std::strstr(selection, "KAT_2_33") != nullptr,
                                   std::strstr(selection, "KAT_Loop") != nullptr);
     int status = 0;

@@ -1,6 +1,7 @@
-// What the KAT programs need of the operating system, in one unit per
-// system: kat_platform_posix.cpp and kat_platform_windows.cpp.  Nothing
-// else in the generator calls the system directly.
+// The KAT writer's temporary files, in one unit per system:
+// kat_platform_posix.cpp and kat_platform_windows.cpp, over the calls that
+// every program shares (support/platform.hpp: folders, terminals, replacing
+// a file).  Nothing else in the generator calls the system directly.
 //
 // A KAT file while it is written.  A suite writes its file under a temporary
 // name in the folder, .<file name>.XXXXXX, and gives it the final name only
@@ -23,26 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace quorix::kat {
-
-// ---------------------------------------------------------------------------
-// Folders and streams
-
-// Creates the folder `name` with mode 0755 (where the system has modes): 0,
-// or -1 with errno set (EEXIST when the name exists).
-int make_directory(const char *name);
-
-// True when `name` can be reached (access(name, F_OK)).
-bool name_exists(const char *name);
-
-// The absolute path of the existing `name`, or `name` itself when it cannot
-// be resolved.
-std::string absolute_path(const char *name);
-
-// True when `stream` is a terminal (a console on Windows).
-bool is_terminal(std::FILE *stream);
 
 // ---------------------------------------------------------------------------
 // Temporary files
@@ -50,7 +33,7 @@ bool is_terminal(std::FILE *stream);
 struct TemporaryFile {
     std::FILE *stream = nullptr;  // open for writing, as fopen(..., "wb") would
     std::intptr_t lock = -1;      // holds the lock until the file is renamed or removed
-    char path[128] = {};          // <folder>/.<file name>.XXXXXX
+    char path[512] = {};          // <folder>/.<file name>.XXXXXX
 };
 
 // Creates and locks a new temporary file for `file_name` in `folder`.  False,

@@ -3,16 +3,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
+#include "support/platform.hpp"
 #include "test/kat_generator/kat_platform.hpp"
 
 namespace {
@@ -132,20 +131,6 @@ int second_descriptor(int fd, const char *path) {
 
 namespace quorix::kat {
 
-int make_directory(const char *name) { return mkdir(name, 0755); }
-
-bool name_exists(const char *name) { return access(name, F_OK) == 0; }
-
-std::string absolute_path(const char *name) {
-    char *absolute = realpath(name, nullptr);
-    if (absolute == nullptr) return name;
-    std::string path = absolute;
-    std::free(absolute);
-    return path;
-}
-
-bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
-
 bool open_temporary(const char *folder, const char *file_name, TemporaryFile &temp) {
     install_signal_handlers();
     // A clean-up in another run can take a new file only in the instant
@@ -190,7 +175,7 @@ bool finish_temporary(TemporaryFile &temp, const char *final_path, bool keep) {
     ok = close_complete(temp.stream) && ok;
     temp.stream = nullptr;
     clear_pending();
-    if (ok && keep) ok = std::rename(temp.path, final_path) == 0;
+    if (ok && keep) ok = quorix::support::platform::replace_file(temp.path, final_path);
     if (!ok || !keep) unlink(temp.path);
     close(static_cast<int>(temp.lock));
     temp.lock = -1;

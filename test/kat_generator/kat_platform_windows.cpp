@@ -7,17 +7,19 @@
 // gone, and deletes the very file it locked through its own handle.
 // Ctrl-C, Ctrl-Break and the console closing run the console control
 // handler, on a thread of its own: it deletes the pending file, then lets the
-// event end the process as it would have without the handler.
-#include <direct.h>
+// event end the process as it would have without the handler.  Paths are
+// UTF-8, and every call that takes one is the wide one.
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "support/platform.hpp"
+#include "support/windows_names.hpp"
 #include "test/kat_generator/kat_platform.hpp"
 
 namespace {
@@ -29,7 +31,7 @@ namespace {
 // thread: the lock keeps the handler from deleting a name while this thread
 // renames or removes it.
 std::mutex g_pending_mutex;
-char g_pending_path[sizeof quorix::kat::TemporaryFile::path];
+std::wstring g_pending_path;
 bool g_pending = false;
 
 // Deletes the pending file, then returns FALSE: the next handler, in the end
@@ -43,7 +45,7 @@ BOOL WINAPI remove_pending_on_event(DWORD event) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT: {
             std::lock_guard<std::mutex> lock(g_pending_mutex);
-            if (g_pending) DeleteFileA(g_pending_path);
+            if (g_pending) DeleteFileW(g_pending_path.c_str());
             break;
         }
         default:
@@ -59,9 +61,9 @@ void install_console_handler() {
     SetConsoleCtrlHandler(remove_pending_on_event, TRUE);
 }
 
-void set_pending(const char *path) {
+void set_pending(const std::wstring &path) {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
-    std::strcpy(g_pending_path, path);
+    g_pending_path = path;
     g_pending = true;
 }
 
@@ -83,14 +85,14 @@ bool lock_file(HANDLE file) {
     return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-HANDLE open_shared(const char *path, DWORD access, DWORD disposition) {
-    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+HANDLE open_shared(const std::wstring &path, DWORD access, DWORD disposition) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                        nullptr);
 }
 
 // True when `file` is still the file named `path`.
-bool still_named(HANDLE file, const char *path) {
+bool still_named(HANDLE file, const std::wstring &path) {
     BY_HANDLE_FILE_INFORMATION open_file, named;
     if (!GetFileInformationByHandle(file, &open_file)) return false;
     const HANDLE other = open_shared(path, 0, OPEN_EXISTING);
@@ -102,24 +104,9 @@ bool still_named(HANDLE file, const char *path) {
            open_file.nFileIndexLow == named.nFileIndexLow;
 }
 
-// Six letters and digits for a new name, different on each call.
-void fill_random_name(char *x) {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned long long counter = 0;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    unsigned long long v = static_cast<unsigned long long>(now.QuadPart) ^
-                           (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                           (++counter * 0x9E3779B97F4A7C15ULL);
-    for (int i = 0; i < 6; ++i) {
-        x[i] = kChars[v % 62];
-        v /= 62;
-    }
-}
-
 // Deletes `path` if it is a regular file that nobody holds locked, through
 // the handle that holds the lock: no other file can take its place.
-void remove_if_abandoned(const char *path) {
+void remove_if_abandoned(const std::wstring &path) {
     const HANDLE file = open_shared(path, GENERIC_READ | DELETE, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION info;
@@ -137,20 +124,6 @@ void remove_if_abandoned(const char *path) {
 
 namespace quorix::kat {
 
-int make_directory(const char *name) { return _mkdir(name); }
-
-bool name_exists(const char *name) { return _access(name, 0) == 0; }
-
-std::string absolute_path(const char *name) {
-    char *absolute = _fullpath(nullptr, name, 0);
-    if (absolute == nullptr) return name;
-    std::string path = absolute;
-    std::free(absolute);
-    return path;
-}
-
-bool is_terminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
-
 bool open_temporary(const char *folder, const char *file_name, TemporaryFile &temp) {
     install_console_handler();
     // A clean-up in another run can take a new file only in the instant
@@ -160,17 +133,19 @@ bool open_temporary(const char *folder, const char *file_name, TemporaryFile &te
         const int length =
             std::snprintf(temp.path, sizeof temp.path, "%s/.%s.XXXXXX", folder, file_name);
         if (length < 0 || static_cast<std::size_t>(length) >= sizeof temp.path) return false;
-        fill_random_name(temp.path + length - 6);
-        const HANDLE file = open_shared(temp.path, GENERIC_WRITE, CREATE_NEW);
+        quorix::support::platform::fill_random_name(temp.path + length - 6);
+        std::wstring path;
+        if (!quorix::support::platform::to_utf16(temp.path, path)) return false;
+        const HANDLE file = open_shared(path, GENERIC_WRITE, CREATE_NEW);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
             return false;
         }
-        if (!lock_file(file) || !still_named(file, temp.path)) {
+        if (!lock_file(file) || !still_named(file, path)) {
             CloseHandle(file);
             continue;
         }
-        set_pending(temp.path);
+        set_pending(path);
         // The stream has a handle of its own, so that the lock outlives the
         // stream's close until the file is renamed or removed.
         HANDLE stream_handle = INVALID_HANDLE_VALUE;
@@ -187,7 +162,7 @@ bool open_temporary(const char *folder, const char *file_name, TemporaryFile &te
         }
         if (fd >= 0) _close(fd);
         clear_pending();
-        DeleteFileA(temp.path);
+        DeleteFileW(path.c_str());
         CloseHandle(file);
         return false;
     }
@@ -202,10 +177,8 @@ bool finish_temporary(TemporaryFile &temp, const char *final_path, bool keep) {
     ok = close_complete(temp.stream) && ok;
     temp.stream = nullptr;
     clear_pending();
-    if (ok && keep)
-        ok = MoveFileExA(temp.path, final_path,
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok || !keep) DeleteFileA(temp.path);
+    if (ok && keep) ok = quorix::support::platform::replace_file(temp.path, final_path);
+    if (!ok || !keep) quorix::support::platform::remove_file(temp.path);
     CloseHandle(file);
     temp.lock = -1;
     return ok;
@@ -213,23 +186,22 @@ bool finish_temporary(TemporaryFile &temp, const char *final_path, bool keep) {
 
 void remove_abandoned_temporaries(const char *folder, const char *const file_names[],
                                   std::size_t count) {
-    char pattern[MAX_PATH];
-    if (std::snprintf(pattern, sizeof pattern, "%s/*", folder) >= static_cast<int>(sizeof pattern))
-        return;
-    WIN32_FIND_DATAA entry;
-    const HANDLE find = FindFirstFileA(pattern, &entry);
+    std::wstring pattern;
+    if (!quorix::support::platform::to_utf16(std::string(folder) + "/*", pattern)) return;
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
+        const std::string name = quorix::support::platform::to_utf8(entry.cFileName);
         for (std::size_t i = 0; i < count; ++i) {
-            if (is_temporary_name(entry.cFileName, file_names[i])) {
-                char path[MAX_PATH];
-                if (std::snprintf(path, sizeof path, "%s/%s", folder, entry.cFileName) <
-                    static_cast<int>(sizeof path))
+            if (is_temporary_name(name.c_str(), file_names[i])) {
+                std::wstring path;
+                if (quorix::support::platform::to_utf16(std::string(folder) + "/" + name, path))
                     remove_if_abandoned(path);
                 break;
             }
         }
-    } while (FindNextFileA(find, &entry));
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
 

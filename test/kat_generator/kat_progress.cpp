@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "test/kat_generator/kat_platform.hpp"
+#include "support/platform.hpp"
 
 namespace quorix::kat {
 namespace {
@@ -165,11 +165,12 @@ void progress_finish(const char *folder) {
     display.on.store(false);
 
     if (!display.files.empty()) {
-        const std::string absolute = absolute_path(folder);
         std::string names;
         for (const std::string &name : display.files) names += (names.empty() ? "" : ", ") + name;
-        std::fprintf(display.out, "Wrote %s to %s (%s)\n", names.c_str(), absolute.c_str(),
-                     elapsed_text().c_str());
+        // The folder's path is UTF-8, shown as characters on a console.
+        support::platform::put_text(display.out, "Wrote " + names + " to " +
+                                                     support::platform::absolute_path(folder) +
+                                                     " (" + elapsed_text() + ")\n");
     }
     display.files.clear();
     display.suite_number = 0;

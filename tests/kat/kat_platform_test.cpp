@@ -22,12 +22,16 @@ using quorix::kat::TemporaryFile;
 
 constexpr char kFileName[] = "KAT_2_12_Quorix_768.txt";
 
-// A folder of its own per test, removed afterwards.
+// A folder of its own per test, removed afterwards.  Its name is outside
+// every single-byte code page, so that on Windows a call that takes the
+// UTF-8 path in the code page's reading misses it.
 class KatPlatform : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / (std::string("kat_platform_") + info->name());
+        const std::string name = info->name();
+        folder_ = fs::temp_directory_path() / (u8"kat_platform_\u0434\u043e\u043c_\u65e5_" +
+                                               std::u8string(name.begin(), name.end()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -35,8 +39,14 @@ protected:
         std::error_code ec;
         fs::remove_all(folder_, ec);
     }
-    std::string folder() const { return folder_.generic_string(); }
-    std::string final_path() const { return (folder_ / kFileName).generic_string(); }
+    // Paths as the KAT writer takes them: UTF-8.
+    static std::string utf8(const fs::path &path) {
+        const std::u8string text = path.generic_u8string();
+        return std::string(text.begin(), text.end());
+    }
+    std::string folder() const { return utf8(folder_); }
+    std::string final_path() const { return utf8(final_file()); }
+    fs::path final_file() const { return folder_ / kFileName; }
     std::set<std::string> contents() const {
         std::set<std::string> names;
         for (const auto &entry : fs::directory_iterator(folder_))
@@ -58,14 +68,14 @@ protected:
 
 // Written bytes arrive unchanged (no text mode) and replace the older file.
 TEST_F(KatPlatform, ACompleteFileReplacesTheOlderOne) {
-    write(final_path(), "older\n");
+    write(final_file(), "older\n");
     TemporaryFile temp;
     ASSERT_TRUE(quorix::kat::open_temporary(folder().c_str(), kFileName, temp));
     EXPECT_EQ(contents().size(), 2u);  // the older file and the temporary one
     const std::string record = "Msg_Len = 0\nMsg = \n\r\n\x1a\n";
     std::fputs(record.c_str(), temp.stream);
     ASSERT_TRUE(quorix::kat::finish_temporary(temp, final_path().c_str(), true));
-    EXPECT_EQ(read(final_path()), record);
+    EXPECT_EQ(read(final_file()), record);
     EXPECT_EQ(contents(), std::set<std::string>{kFileName});
 }
 
@@ -73,14 +83,14 @@ TEST_F(KatPlatform, ACompleteFileReplacesTheOlderOne) {
 // (on Windows, once the process's handles on it close) and passes the event
 // on, so the process still ends; the older file stays.
 TEST_F(KatPlatform, AnInterruptRemovesTheTemporaryFileAndEndsTheProcess) {
-    write(final_path(), "older\n");
+    write(final_file(), "older\n");
     TemporaryFile temp;
     ASSERT_TRUE(quorix::kat::open_temporary(folder().c_str(), kFileName, temp));
     std::fputs("Msg_Len = 0\n", temp.stream);
     std::fflush(temp.stream);
     EXPECT_TRUE(quorix::kat_test::interrupt_writer(temp));
     EXPECT_EQ(contents(), std::set<std::string>{kFileName});
-    EXPECT_EQ(read(final_path()), "older\n");
+    EXPECT_EQ(read(final_file()), "older\n");
 }
 
 // The clean-up: a temporary file nobody writes goes; one whose writer is at
@@ -99,7 +109,8 @@ TEST_F(KatPlatform, TheCleanUpRemovesOnlyAbandonedTemporaryFiles) {
     fs::create_directory(folder_ / (std::string(".") + kFileName + ".d1r2c3"));
     TemporaryFile live;
     ASSERT_TRUE(quorix::kat::open_temporary(folder().c_str(), kFileName, live));
-    const std::string live_name = fs::path(live.path).filename().string();
+    const std::string live_path = live.path;
+    const std::string live_name = live_path.substr(live_path.rfind('/') + 1);
 
     const char *const names[] = {kFileName};
     quorix::kat::remove_abandoned_temporaries(folder().c_str(), names, 1);
@@ -111,7 +122,7 @@ TEST_F(KatPlatform, TheCleanUpRemovesOnlyAbandonedTemporaryFiles) {
     // Its writer finishes it as if nothing had happened.
     std::fputs("complete\n", live.stream);
     ASSERT_TRUE(quorix::kat::finish_temporary(live, final_path().c_str(), true));
-    EXPECT_EQ(read(final_path()), "complete\n");
+    EXPECT_EQ(read(final_file()), "complete\n");
     EXPECT_EQ(contents().count(live_name), 0u);
 }
 
