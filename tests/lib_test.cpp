@@ -561,6 +561,72 @@ TEST(Wipe, LeavesNothingAndHmacStateRefusesAfterwards) {
     quorix768_hmac_wipe(nullptr);
 }
 
+// A wiped state and one that is all zeros (never initialised, or cleared by
+// its owner) hold no message and name no implementation: every call that
+// would hash with them refuses, leaving the state and the digest as they
+// were, instead of running some implementation on what is left.  Initialised
+// again, the state works.
+TEST(Wipe, AStateWithoutAMessageRefusesEveryCall) {
+    const Bytes msg = random_bytes(200, 24);
+    const auto wiped = [&] {
+        quorix768_state s;
+        quorix768_init(&s);
+        EXPECT_EQ(quorix768_update(&s, msg.data(), 70), 0);
+        quorix768_wipe(&s);
+        return s;
+    };
+    const auto zeroed = [] {
+        quorix768_state s;
+        std::memset(&s, 0, sizeof s);
+        return s;
+    };
+    const Bytes untouched(96, 0xEE);
+    const struct {
+        const char *what;
+        int (*call)(quorix768_state *, const Bytes &, Bytes &);
+    } calls[] = {
+        {"update", [](quorix768_state *s, const Bytes &m,
+                      Bytes &) { return quorix768_update(s, m.data(), m.size()); }},
+        {"update of 0 bytes", [](quorix768_state *s, const Bytes &m,
+                                 Bytes &) { return quorix768_update(s, m.data(), 0); }},
+        {"update_bits",
+         [](quorix768_state *s, const Bytes &m, Bytes &) {
+             return quorix768_update_bits(s, m.data(), 8 * m.size() - 3);
+         }},
+        {"update_bits of 0 bits", [](quorix768_state *s, const Bytes &,
+                                     Bytes &) { return quorix768_update_bits(s, nullptr, 0); }},
+        {"final",
+         [](quorix768_state *s, const Bytes &, Bytes &d) { return quorix768_final(s, d.data()); }},
+        {"update_many",
+         [](quorix768_state *s, const Bytes &m, Bytes &) {
+             quorix768_state *const states[] = {s};
+             const void *const data[] = {m.data()};
+             return quorix768_update_many(1, states, data, m.size());
+         }},
+        {"update_many of 0 bytes",
+         [](quorix768_state *s, const Bytes &m, Bytes &) {
+             quorix768_state *const states[] = {s};
+             const void *const data[] = {m.data()};
+             return quorix768_update_many(1, states, data, 0);
+         }},
+    };
+    for (const bool wipe_it : {true, false}) {
+        for (const auto &c : calls) {
+            quorix768_state s = wipe_it ? wiped() : zeroed();
+            const quorix768_state before = s;
+            Bytes d = untouched;
+            EXPECT_EQ(c.call(&s, msg, d), -1)
+                << c.what << (wipe_it ? " after a wipe" : " when zero");
+            EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << c.what;
+            EXPECT_EQ(d, untouched) << c.what;
+            EXPECT_EQ(quorix768_bit_length(&s), 0u) << c.what;
+            quorix768_init(&s);
+            ASSERT_EQ(quorix768_update(&s, msg.data(), msg.size()), 0) << c.what;
+            EXPECT_EQ(to_hex(final_of(s)), to_hex(reference_digest(msg, 8 * msg.size()))) << c.what;
+        }
+    }
+}
+
 // ------------------------------------------------------------ lengths
 
 // Every length is 64 bits wide.  A length past 2^32 bytes is recorded
