@@ -18,6 +18,7 @@
 #include "common/cpu_features.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "lib/hash_frames.hpp"
 #include "lib/split_in_library.hpp"
 
 // The library's copy of split lives in a namespace of its own
@@ -196,27 +197,6 @@ bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
 // The longest message the copy-free one-shot calls take: the copying form
 // fails beyond it because its byte count plus its slack cannot be allocated.
 constexpr uint64_t kMaxOneShotBits = UINT64_MAX - 8;
-
-// The vector implementations keep a state in registers, and the compiler
-// spills some of them to the stack of the hash's frames, where no wipe of a
-// named copy reaches.  After the last rounds of a message whose state must
-// not outlive the call, this frame, which lies over those frames once they
-// have returned, clears them.  Optimised, the implementations' frames take
-// less than 2 KiB (about 3 KiB with an address sanitizer's redzones);
-// unoptimised code passes the state by value through many more frames, down
-// to some 16 KiB.
-#if defined(__OPTIMIZE__)
-constexpr std::size_t kHashFrames = 4096;
-#else
-constexpr std::size_t kHashFrames = 32768;
-#endif
-
-// Not instrumented by an address sanitizer, which may move the area off the
-// machine stack.
-__attribute__((noinline, no_sanitize("address"))) void clear_hash_frames() {
-    uint8_t area[kHashFrames];
-    wipe(area, sizeof area);
-}
 
 // While update_many checks its list, each listed state carries this bit in
 // its buffered count (0 to 64 in every initialised state): meeting it again
