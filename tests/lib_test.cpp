@@ -274,6 +274,9 @@ std::vector<Secret> final_state_secrets(const char *name, const state_4x4 &s,
     return secrets;
 }
 
+// The vector implementations keep the cells in their own byte order, which
+// the scan reaches; optimised, some keep the whole state in registers and
+// leave nothing to clear, while unoptimised they all spill it.
 TEST_P(Streaming, FinalLeavesNoCopyOfTheStateOnTheStack) {
     const Bytes msg = random_bytes(200, 17);
     const SecretPieces secrets(final_state_secrets(
