@@ -19,6 +19,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <setjmp.h>
+#include <signal.h>
+#endif
+
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
 #include "tests/guard_page.hpp"
@@ -677,6 +682,39 @@ TEST(Wipe, AStateWithoutAMessageRefusesEveryCall) {
 
 // ------------------------------------------------------------ lengths
 
+// What a call did with a length it must refuse: refused it, took it, or
+// read past the 64 bytes it was given (the fault is caught where POSIX
+// signals can be, so that the test says so and goes on instead of dying).
+constexpr const char *kRefused = "refused (-1)";
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+sigjmp_buf g_fault;
+void on_fault(int) { siglongjmp(g_fault, 1); }
+#endif
+template <class Call>
+std::string outcome(Call &&call) {
+    volatile int status = 0;
+    volatile bool faulted = true;
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    struct sigaction action {
+    }, old_segv{}, old_bus{};
+    action.sa_handler = on_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &old_segv);
+    sigaction(SIGBUS, &action, &old_bus);
+    if (sigsetjmp(g_fault, 1) == 0) {
+        status = call();
+        faulted = false;
+    }
+    sigaction(SIGSEGV, &old_segv, nullptr);
+    sigaction(SIGBUS, &old_bus, nullptr);
+#else
+    status = call();
+    faulted = false;
+#endif
+    if (faulted) return "read past the message";
+    return status == -1 ? kRefused : "returned " + std::to_string(status);
+}
+
 // Every length is 64 bits wide.  A length past 2^32 bytes is recorded
 // exactly in the state's count; given to one call where size_t has 32 bits,
 // its bytes cannot be addressed, and every call that takes it refuses it
@@ -706,20 +744,27 @@ TEST(Lengths, PastFourGibibytesAreRecordedOrRefusedNeverCut) {
         quorix768_state s;
         quorix768_init(&s);
         const quorix768_state before = s;
-        EXPECT_EQ(quorix768_update_bits(&s, msg.data(), bits), -1) << bits;
+        EXPECT_EQ(outcome([&] { return quorix768_update_bits(&s, msg.data(), bits); }), kRefused)
+            << bits;
         EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << bits;
         EXPECT_EQ(quorix768_bit_length(&s), 0u) << bits;
 
         Bytes d(96, 0xEE);
         const Bytes untouched = d;
-        EXPECT_EQ(CryptHash(768, msg.data(), bits, d.data()), -1) << bits;
-        EXPECT_EQ(CryptHash_768(msg.data(), bits, d.data()), -1) << bits;
+        EXPECT_EQ(outcome([&] { return CryptHash(768, msg.data(), bits, d.data()); }), kRefused)
+            << bits;
+        EXPECT_EQ(outcome([&] { return CryptHash_768(msg.data(), bits, d.data()); }), kRefused)
+            << bits;
         for (const Implementation *impl : implementations())
-            EXPECT_EQ(impl->crypt_hash_768(msg.data(), bits, d.data()), -1) << impl->name << bits;
+            EXPECT_EQ(outcome([&] { return impl->crypt_hash_768(msg.data(), bits, d.data()); }),
+                      kRefused)
+                << impl->name << " " << bits;
         const void *messages[1] = {msg.data()};
-        EXPECT_EQ(quorix768_hash_many(1, messages, &bits,
-                                      reinterpret_cast<unsigned char(*)[96]>(d.data())),
-                  -1)
+        EXPECT_EQ(outcome([&] {
+                      return quorix768_hash_many(1, messages, &bits,
+                                                 reinterpret_cast<unsigned char(*)[96]>(d.data()));
+                  }),
+                  kRefused)
             << bits;
         EXPECT_EQ(d, untouched) << bits;
     }
