@@ -566,6 +566,44 @@ TEST(OneShot, HashTakesAByteCount) {
 
 // ------------------------------------------------------------ verify, wipe
 
+// What a call did: refused (-1), returned something else, or read past the
+// bytes it was given into a page the process may not read.  The fault is
+// caught where POSIX signals and guard pages are, so that a test says so and
+// goes on instead of dying; elsewhere the call runs as it is.
+constexpr const char *kRefused = "refused (-1)";
+constexpr const char *kFaulted = "read past the readable bytes";
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+constexpr bool kFaultsAreCaught = true;
+sigjmp_buf g_fault;
+void on_fault(int) { siglongjmp(g_fault, 1); }
+#else
+constexpr bool kFaultsAreCaught = false;
+#endif
+template <class Call>
+std::string outcome(Call &&call) {
+    volatile int status = 0;
+    volatile bool faulted = true;
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+    struct sigaction action {
+    }, old_segv{}, old_bus{};
+    action.sa_handler = on_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &old_segv);
+    sigaction(SIGBUS, &action, &old_bus);
+    if (sigsetjmp(g_fault, 1) == 0) {
+        status = call();
+        faulted = false;
+    }
+    sigaction(SIGSEGV, &old_segv, nullptr);
+    sigaction(SIGBUS, &old_bus, nullptr);
+#else
+    status = call();
+    faulted = false;
+#endif
+    if (faulted) return kFaulted;
+    return status == -1 ? kRefused : "returned " + std::to_string(status);
+}
+
 TEST(Verify, EqualOnlyWhenEveryByteIs) {
     const Bytes a = random_bytes(96, 19);
     struct Case {
@@ -589,6 +627,29 @@ TEST(Verify, EqualOnlyWhenEveryByteIs) {
     EXPECT_EQ(quorix768_verify(nullptr, a.data(), 1), -1);
     EXPECT_EQ(quorix768_verify(a.data(), nullptr, 1), -1);
     EXPECT_EQ(quorix768_verify(nullptr, nullptr, 0), 0);
+}
+
+// quorix768_verify reads every byte wherever the inputs differ, so its time
+// cannot tell where.  The last of the bytes compared lies on a page the
+// process may not read: a comparison that reads them all faults there,
+// whichever byte differs first, while one that stops at a difference returns.
+TEST(Verify, ReadsEveryByteWhereverTheInputsDiffer) {
+    if (!kFaultsAreCaught) GTEST_SKIP() << "faults are not caught on this system";
+    GuardedArea area(1);
+    ASSERT_TRUE(area.ok());
+    constexpr std::size_t kBytes = 96;
+    uint8_t *guarded = area.end() - (kBytes - 1);  // its last byte is the guard page's first
+    const Bytes zeros(kBytes, 0);
+    for (std::size_t differ_at : {std::size_t{0}, std::size_t{1}, std::size_t{47}, kBytes - 2}) {
+        std::memset(guarded, 0, kBytes - 1);
+        guarded[differ_at] = 0x5A;
+        EXPECT_EQ(outcome([&] { return quorix768_verify(guarded, zeros.data(), kBytes); }),
+                  kFaulted)
+            << "difference at " << differ_at;
+        EXPECT_EQ(outcome([&] { return quorix768_verify(zeros.data(), guarded, kBytes); }),
+                  kFaulted)
+            << "difference at " << differ_at << ", the guarded bytes second";
+    }
 }
 
 TEST(Wipe, LeavesNothingAndHmacStateRefusesAfterwards) {
@@ -681,39 +742,6 @@ TEST(Wipe, AStateWithoutAMessageRefusesEveryCall) {
 }
 
 // ------------------------------------------------------------ lengths
-
-// What a call did with a length it must refuse: refused it, took it, or
-// read past the 64 bytes it was given (the fault is caught where POSIX
-// signals can be, so that the test says so and goes on instead of dying).
-constexpr const char *kRefused = "refused (-1)";
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
-sigjmp_buf g_fault;
-void on_fault(int) { siglongjmp(g_fault, 1); }
-#endif
-template <class Call>
-std::string outcome(Call &&call) {
-    volatile int status = 0;
-    volatile bool faulted = true;
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
-    struct sigaction action {
-    }, old_segv{}, old_bus{};
-    action.sa_handler = on_fault;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, &old_segv);
-    sigaction(SIGBUS, &action, &old_bus);
-    if (sigsetjmp(g_fault, 1) == 0) {
-        status = call();
-        faulted = false;
-    }
-    sigaction(SIGSEGV, &old_segv, nullptr);
-    sigaction(SIGBUS, &old_bus, nullptr);
-#else
-    status = call();
-    faulted = false;
-#endif
-    if (faulted) return "read past the message";
-    return status == -1 ? kRefused : "returned " + std::to_string(status);
-}
 
 // Every length is 64 bits wide.  A length past 2^32 bytes is recorded
 // exactly in the state's count; given to one call where size_t has 32 bits,
