@@ -255,30 +255,6 @@ TEST_P(Streaming, BitLengthCountsWhatWasAppended) {
 // the cells of the final state that the digest does not show must not be
 // there.
 
-// The final state of a message in memory, as the one-shot core leaves it.
-state_4x4 final_state(const Implementation &impl, const Bytes &msg) {
-    Bytes prepared(msg.size() + 256, 0);
-    std::memcpy(prepared.data(), msg.data(), msg.size());
-    prepared[msg.size()] = 0x80;
-    alignas(64) state_4x4 work;
-    Bytes d(96);
-    impl.quorix_768(prepared.data(), 8 * msg.size(), d.data(), &work);
-    return work;
-}
-
-// What the digest does not show of a final state in implementation `name`:
-// the cells that are not part of it, as bytes in memory, and every other
-// form the implementation keeps the state in.
-std::vector<Secret> final_state_secrets(const char *name, const state_4x4 &s,
-                                        const std::string &whose) {
-    std::vector<Secret> secrets = other_state_forms(name, s, whose);
-    for (int i : {1, 2, 4, 5, 7, 8, 10, 11, 12, 14}) {
-        const auto *p = reinterpret_cast<const uint8_t *>(&s.cell[i]);
-        secrets.push_back({whose + " cell " + std::to_string(i), Bytes(p, p + 16)});
-    }
-    return secrets;
-}
-
 // The vector implementations keep the cells in their own byte order, which
 // the scan reaches; optimised, some keep the whole state in registers and
 // leave nothing to clear, while unoptimised they all spill it.
@@ -292,101 +268,6 @@ TEST_P(Streaming, FinalLeavesNoCopyOfTheStateOnTheStack) {
     clear_stack_below();  // of the state that final_state() computed
     ASSERT_EQ(deep_in_the_stack([&] { return quorix768_final(&s, d.data()); }), 0);
     EXPECT_EQ(stack_below_holds(secrets), "");
-}
-
-// The material HMAC derives from `key`: the key itself, the block it becomes
-// (the key, or its digest when it is longer than the block; the zeros that
-// pad it are no secret), and that block XOR ipad and XOR opad.
-std::vector<Secret> key_material(const Bytes &key) {
-    const Bytes padded = key.size() > 64 ? reference_digest(key, 8 * key.size()) : key;
-    Bytes inner = padded, outer = padded;
-    for (uint8_t &b : inner) b ^= 0x36;
-    for (uint8_t &b : outer) b ^= 0x5c;
-    return {{"the key", key},
-            {"the padded key", padded},
-            {"the key XOR ipad", inner},
-            {"the key XOR opad", outer}};
-}
-
-// HMAC by the definition, from the reference: the inner digest and the
-// outer hash's message (the key XOR opad, then the inner digest).
-struct HmacParts {
-    Bytes inner_digest, outer_message;
-};
-HmacParts hmac_parts(const Bytes &key, const Bytes &msg) {
-    Bytes k = key.size() > 64 ? reference_digest(key, 8 * key.size()) : key;
-    if (k.size() < 64) k.resize(64, 0);
-    Bytes inner, outer;
-    for (uint8_t b : k) {
-        inner.push_back(static_cast<uint8_t>(b ^ 0x36));
-        outer.push_back(static_cast<uint8_t>(b ^ 0x5c));
-    }
-    inner.insert(inner.end(), msg.begin(), msg.end());
-    const Bytes inner_digest = reference_digest(inner, 8 * inner.size());
-    outer.insert(outer.end(), inner_digest.begin(), inner_digest.end());
-    return {inner_digest, outer};
-}
-
-// Keys shorter than the block, as long, and longer (hashed first).
-constexpr std::size_t kHmacKeyLengths[] = {20, 64, 100};
-
-// Once the MAC is written, nothing secret of its making is found below the
-// caller: neither the key material, nor the inner digest (which the outer
-// hash takes as its message), nor the outer hash's final state, of which the
-// MAC shows six cells.
-TEST(Hmac, LeavesNoSecretOnTheStack) {
-    const Bytes msg = random_bytes(150, 23);
-    for (std::size_t key_len : kHmacKeyLengths) {
-        const Bytes key = random_bytes(key_len, 22);
-        const HmacParts parts = hmac_parts(key, msg);
-        std::vector<Secret> secrets = key_material(key);
-        secrets.push_back({"the inner digest", parts.inner_digest});
-        for (const Secret &cell :
-             final_state_secrets(quorix768_implementation(),
-                                 final_state(implementation("ref"), parts.outer_message),
-                                 "the outer hash's final state's"))
-            secrets.push_back(cell);
-        const SecretPieces pieces(secrets);
-        Bytes mac(96);
-        clear_stack_below();  // of the states computed above
-        ASSERT_EQ(deep_in_the_stack([&] {
-                      return quorix768_hmac(key.data(), key.size(), msg.data(), msg.size(),
-                                            mac.data());
-                  }),
-                  0);
-        EXPECT_EQ(stack_below_holds(pieces), "") << "key of " << key_len << " bytes";
-        EXPECT_EQ(to_hex(mac),
-                  to_hex(reference_digest(parts.outer_message, 8 * parts.outer_message.size())));
-    }
-}
-
-// Keying and the updates that absorb the key's blocks leave no key material
-// below the caller either: init wipes the blocks it builds (and the digest of
-// a long key), and the hash's copies of them are cleared.  The key's blocks
-// are absorbed by init (a long key's first block), then by the update that
-// passes the end of the first (a short key's) or second block (a long key's).
-TEST(Hmac, KeyingAndUpdatesLeaveNoKeyMaterialOnTheStack) {
-    const Bytes msg = random_bytes(300, 26);
-    for (std::size_t key_len : kHmacKeyLengths) {
-        const Bytes key = random_bytes(key_len, 25);
-        const SecretPieces pieces(key_material(key));
-        quorix768_hmac_state s;
-        clear_stack_below();
-        ASSERT_EQ(
-            deep_in_the_stack([&] { return quorix768_hmac_init(&s, key.data(), key.size()); }), 0);
-        EXPECT_EQ(stack_below_holds(pieces), "") << "init, key of " << key_len << " bytes";
-        std::size_t done = 0;
-        for (std::size_t n : {1, 32, 40, 150}) {
-            clear_stack_below();
-            ASSERT_EQ(
-                deep_in_the_stack([&] { return quorix768_hmac_update(&s, msg.data() + done, n); }),
-                0);
-            done += n;
-            EXPECT_EQ(stack_below_holds(pieces), "")
-                << "update to " << done << " bytes, key of " << key_len << " bytes";
-        }
-        quorix768_hmac_wipe(&s);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(built_names()),

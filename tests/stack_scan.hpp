@@ -136,4 +136,28 @@ __attribute__((noinline, no_sanitize("address"))) inline std::string stack_below
     return pieces.found_in(copy, kStackScan);
 }
 
+// The final state of a message in memory, as the one-shot core leaves it.
+inline state_4x4 final_state(const Implementation &impl, const Bytes &msg) {
+    Bytes prepared(msg.size() + 256, 0);
+    std::memcpy(prepared.data(), msg.data(), msg.size());
+    prepared[msg.size()] = 0x80;
+    alignas(64) state_4x4 work;
+    Bytes d(96);
+    impl.quorix_768(prepared.data(), 8 * msg.size(), d.data(), &work);
+    return work;
+}
+
+// What the digest does not show of a final state in implementation `name`:
+// the cells that are not part of it, as bytes in memory, and every other
+// form the implementation keeps the state in.
+inline std::vector<Secret> final_state_secrets(const char *name, const state_4x4 &s,
+                                               const std::string &whose) {
+    std::vector<Secret> secrets = other_state_forms(name, s, whose);
+    for (int i : {1, 2, 4, 5, 7, 8, 10, 11, 12, 14}) {
+        const auto *p = reinterpret_cast<const uint8_t *>(&s.cell[i]);
+        secrets.push_back({whose + " cell " + std::to_string(i), Bytes(p, p + 16)});
+    }
+    return secrets;
+}
+
 }  // namespace quorix::test
