@@ -42,10 +42,11 @@ bool is_keyed(const quorix768_hmac_state *s) {
 }
 
 // The key block of a hash is at most 96 bytes: its bytes lie in the first two
-// blocks.  A call that may absorb one of those leaves copies of key material
-// in the hash's frames, which it clears before it returns.
+// blocks, and a full buffer is absorbed only once more bytes follow.  A call
+// that may absorb one of those blocks leaves copies of key material in the
+// hash's frames, which it clears before it returns.
 bool absorbs_key_bytes(const quorix768_state *s) {
-    return quorix768_bit_length(s) < 2 * 8 * kBlock;
+    return quorix768_bit_length(s) <= 2 * 8 * kBlock;
 }
 
 }  // namespace

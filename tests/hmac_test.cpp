@@ -240,7 +240,7 @@ TEST(Hmac, KeyingAndUpdatesLeaveNoKeyMaterialOnTheStack) {
             deep_in_the_stack([&] { return quorix768_hmac_init(&s, key.data(), key.size()); }), 0);
         EXPECT_EQ(stack_below_holds(pieces), "") << "init, key of " << key_len << " bytes";
         std::size_t done = 0;
-        for (std::size_t n : {1, 32, 40, 150}) {
+        for (std::size_t n : {1, 31, 1, 40, 150}) {
             clear_stack_below();
             ASSERT_EQ(
                 deep_in_the_stack([&] { return quorix768_hmac_update(&s, msg.data() + done, n); }),
