@@ -454,19 +454,18 @@ TEST(OneShot, HashTakesAByteCount) {
 constexpr const char *kRefused = "refused (-1)";
 constexpr const char *kFaulted = "read past the readable bytes";
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
-constexpr bool kFaultsAreCaught = true;
+#define QUORIX_TEST_FAULTS_CAUGHT 1
 sigjmp_buf g_fault;
 void on_fault(int) { siglongjmp(g_fault, 1); }
-#else
-constexpr bool kFaultsAreCaught = false;
 #endif
 template <class Call>
 std::string outcome(Call &&call) {
     volatile int status = 0;
     volatile bool faulted = true;
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
-    struct sigaction action {
-    }, old_segv{}, old_bus{};
+#if defined(QUORIX_TEST_FAULTS_CAUGHT)
+    struct sigaction action = {};
+    struct sigaction old_segv = {};
+    struct sigaction old_bus = {};
     action.sa_handler = on_fault;
     sigemptyset(&action.sa_mask);
     sigaction(SIGSEGV, &action, &old_segv);
@@ -514,8 +513,9 @@ TEST(Verify, EqualOnlyWhenEveryByteIs) {
 // cannot tell where.  The last of the bytes compared lies on a page the
 // process may not read: a comparison that reads them all faults there,
 // whichever byte differs first, while one that stops at a difference returns.
+// (Only where the fault can be caught.)
+#if defined(QUORIX_TEST_FAULTS_CAUGHT)
 TEST(Verify, ReadsEveryByteWhereverTheInputsDiffer) {
-    if (!kFaultsAreCaught) GTEST_SKIP() << "faults are not caught on this system";
     GuardedArea area(1);
     ASSERT_TRUE(area.ok());
     constexpr std::size_t kBytes = 96;
@@ -532,6 +532,7 @@ TEST(Verify, ReadsEveryByteWhereverTheInputsDiffer) {
             << "difference at " << differ_at << ", the guarded bytes second";
     }
 }
+#endif
 
 TEST(Wipe, LeavesNothingAndHmacStateRefusesAfterwards) {
     const Bytes msg = random_bytes(100, 20);
