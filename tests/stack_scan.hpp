@@ -1,8 +1,11 @@
 // What a call leaves on the stack below its caller once it has returned.
 // The stack below is cleared first, the call runs under a frame of 1 KiB (so
 // that the scan's own frame, which takes the same place, lies above the
-// call's), and the scan then reads what lies below without writing it.  A
-// later call's frame lies over the memory the finished call used.
+// call's), and the scan then reads what lies below that kilobyte without
+// writing it.  The kilobyte itself holds the frames of the scan and of the
+// helper, into which they save the test's registers, and the test may have
+// held a secret there while it worked out what to look for.  A later call's
+// frame lies over the memory the finished call used.
 //
 // Secrets are searched for in pieces of 8 bytes at every byte offset: a
 // compiler spills a register's word (or a vector register's) to any
@@ -23,6 +26,7 @@
 namespace quorix::test {
 
 inline constexpr std::size_t kStackScan = 64 * 1024;
+inline constexpr std::size_t kOwnFrames = 1024;  // below the caller, not scanned
 
 // Clears the stack below, so that only what comes after is found there.
 __attribute__((noinline)) inline void clear_stack_below() {
@@ -33,7 +37,7 @@ __attribute__((noinline)) inline void clear_stack_below() {
 // f() under a frame of 1 KiB; returns what f returns.
 template <class F>
 __attribute__((noinline)) int deep_in_the_stack(F &&f) {
-    volatile uint8_t depth[1024];
+    volatile uint8_t depth[kOwnFrames];
     depth[0] = 0;
     return f() + depth[0];
 }
@@ -99,8 +103,9 @@ public:
     }
 
     // What the copy of the stack holds of them: "" for nothing, otherwise
-    // the first piece found and where.
-    std::string found_in(const uint8_t *copy, std::size_t size) const {
+    // the first piece found and where (the copy ends `above` bytes below
+    // the caller).
+    std::string found_in(const uint8_t *copy, std::size_t size, std::size_t above) const {
         for (std::size_t at = 0; at + 8 <= size; ++at) {
             uint64_t word;
             std::memcpy(&word, copy + at, 8);
@@ -108,8 +113,8 @@ public:
                                              [](const Piece &p, uint64_t w) { return p.word < w; });
             if (it != pieces_.end() && it->word == word)
                 return secrets_[it->secret].what + ", bytes " + std::to_string(it->offset) +
-                       " to " + std::to_string(it->offset + 7) + ", " + std::to_string(size - at) +
-                       " bytes below the caller";
+                       " to " + std::to_string(it->offset + 7) + ", " +
+                       std::to_string(size - at + above) + " bytes below the caller";
         }
         return "";
     }
@@ -129,11 +134,11 @@ private:
 // report.
 __attribute__((noinline, no_sanitize("address"))) inline std::string stack_below_holds(
     const SecretPieces &pieces) {
-    static uint8_t copy[kStackScan];
+    static uint8_t copy[kStackScan - kOwnFrames];
     const auto *top = static_cast<const volatile uint8_t *>(__builtin_frame_address(0));
     const volatile uint8_t *low = top - kStackScan;
-    for (std::size_t i = 0; i < kStackScan; ++i) copy[i] = low[i];
-    return pieces.found_in(copy, kStackScan);
+    for (std::size_t i = 0; i < sizeof copy; ++i) copy[i] = low[i];
+    return pieces.found_in(copy, sizeof copy, kOwnFrames);
 }
 
 // The final state of a message in memory, as the one-shot core leaves it.
