@@ -130,8 +130,8 @@ private:
 
 // What the stack below the caller holds of `pieces`: "" for nothing.  The
 // copy is taken before anything else is called.  Not instrumented: the scan
-// crosses the redzones of its own frame, which an address sanitizer would
-// report.
+// reads below the stack pointer, through frames whose redzones an address
+// sanitizer may still mark.
 __attribute__((noinline, no_sanitize("address"))) inline std::string stack_below_holds(
     const SecretPieces &pieces) {
     static uint8_t copy[kStackScan - kOwnFrames];
