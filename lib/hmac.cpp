@@ -10,11 +10,13 @@
 #include <cstring>
 
 #include "common/quorix_mode.hpp"
+#include "lib/hash_frames.hpp"
 #include "quorix/quorix768.h"
 
 namespace {
 
 using quorix::wipe;  // the library's one wipe, which the compiler cannot drop
+using quorix::clear_hash_frames;
 
 constexpr std::size_t kBlock = QUORIX768_BLOCK_BYTES;
 constexpr std::size_t kDigest = QUORIX768_DIGEST_BYTES;
@@ -39,6 +41,14 @@ bool is_keyed(const quorix768_hmac_state *s) {
     return quorix768_bit_length(&s->private_outer) != 0;
 }
 
+// The key block of a hash is at most 96 bytes: its bytes lie in the first two
+// blocks, and a full buffer is absorbed only once more bytes follow.  A call
+// that may absorb one of those blocks leaves copies of key material in the
+// hash's frames, which it clears before it returns.
+bool absorbs_key_bytes(const quorix768_state *s) {
+    return quorix768_bit_length(s) <= 2 * 8 * kBlock;
+}
+
 }  // namespace
 
 extern "C" {
@@ -61,13 +71,17 @@ QUORIX_API int quorix768_hmac_init(quorix768_hmac_state *s, const void *key, siz
     const int status = start_keyed(&s->private_inner, padded, length, 0x36) |
                        start_keyed(&s->private_outer, padded, length, 0x5c);
     wipe(padded, sizeof padded);
+    if (key_len > kBlock) clear_hash_frames();  // the long key and its blocks were absorbed
     if (status != 0) wipe(s, sizeof *s);
     return status;
 }
 
 QUORIX_API int quorix768_hmac_update(quorix768_hmac_state *s, const void *msg, size_t len) {
     if (s == nullptr || !is_keyed(s)) return -1;
-    return quorix768_update(&s->private_inner, msg, len);
+    const bool key_bytes = len != 0 && absorbs_key_bytes(&s->private_inner);
+    const int status = quorix768_update(&s->private_inner, msg, len);
+    if (key_bytes) clear_hash_frames();
+    return status;
 }
 
 QUORIX_API int quorix768_hmac_final(quorix768_hmac_state *s, uint8_t mac[QUORIX768_DIGEST_BYTES]) {

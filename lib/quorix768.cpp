@@ -18,6 +18,7 @@
 #include "common/cpu_features.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "lib/hash_frames.hpp"
 #include "lib/split_in_library.hpp"
 
 // The library's copy of split lives in a namespace of its own
@@ -93,11 +94,17 @@ const state_4x4 *cells_of(const quorix768_state *s) {
 // call is refused rather than read short.
 constexpr bool addressable(uint64_t bytes) { return bytes <= SIZE_MAX; }
 
-// The state's implementation.  A state that was never initialised by this
-// library falls back to the default rather than jumping through a wild index.
-const Implementation &backend_of(const quorix768_state *s) {
+// A state records its implementation's index plus one, so that zero means
+// no state at all: a wiped or zero-filled state (and any other value that
+// names no implementation) runs nothing, where index 0 would silently run the
+// first entry of the table, whichever that is.
+constexpr uint32_t kNoImplementation = 0;
+
+// The state's implementation, or null when it holds none.
+const Implementation *backend_of(const quorix768_state *s) {
     const uint32_t i = s->private_implementation;
-    return *kAll[i < static_cast<uint32_t>(kCount) ? static_cast<int>(i) : default_index()];
+    if (i == kNoImplementation || i > static_cast<uint32_t>(kCount)) return nullptr;
+    return kAll[i - 1];
 }
 
 void start(quorix768_state *s, int index) {
@@ -105,7 +112,7 @@ void start(quorix768_state *s, int index) {
     std::memset(s->private_buffer, 0, sizeof s->private_buffer);
     s->private_bits = 0;
     s->private_buffered = 0;
-    s->private_implementation = static_cast<uint32_t>(index);
+    s->private_implementation = static_cast<uint32_t>(index) + 1;
 }
 
 // How an update of `length` bytes goes in.  A full buffer is absorbed only
@@ -152,7 +159,7 @@ void keep_rest(quorix768_state *s, const uint8_t *data, const AppendPlan &p) {
 // Appends `length` bytes.
 void append(quorix768_state *s, const uint8_t *data, std::size_t length) {
     if (length == 0) return;
-    const Implementation &b = backend_of(s);
+    const Implementation &b = *backend_of(s);  // may_append() checked it
     const AppendPlan p = plan_append(s, length);
     fill_buffer(s, data, p);
     if (p.buffer_block) b.absorb_blocks(cells_of(s), s->private_buffer, 1);
@@ -178,10 +185,11 @@ void append_from_anywhere(quorix768_state *s, const uint8_t *data, std::size_t l
     wipe(&snapshot, sizeof snapshot);
 }
 
-// The checks every update shares: a null pointer with a length, an update
-// after a partial byte, and a total length past 2^64 - 1 bits.
+// The checks every update shares: a null pointer with a length, a state that
+// holds no implementation, an update after a partial byte, and a total length
+// past 2^64 - 1 bits.
 bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
-    if (s == nullptr || data == nullptr) return false;
+    if (s == nullptr || data == nullptr || backend_of(s) == nullptr) return false;
     if (s->private_bits % 8 != 0) return false;
     return bits <= UINT64_MAX - s->private_bits;
 }
@@ -189,27 +197,6 @@ bool may_append(const quorix768_state *s, const void *data, uint64_t bits) {
 // The longest message the copy-free one-shot calls take: the copying form
 // fails beyond it because its byte count plus its slack cannot be allocated.
 constexpr uint64_t kMaxOneShotBits = UINT64_MAX - 8;
-
-// The vector implementations keep a state in registers, and the compiler
-// spills some of them to the stack of the hash's frames, where no wipe of a
-// named copy reaches.  After the last rounds of a message whose state must
-// not outlive the call, this frame, which lies over those frames once they
-// have returned, clears them.  Optimised, the implementations' frames take
-// less than 2 KiB (about 3 KiB with an address sanitizer's redzones);
-// unoptimised code passes the state by value through many more frames, down
-// to some 16 KiB.
-#if defined(__OPTIMIZE__)
-constexpr std::size_t kHashFrames = 4096;
-#else
-constexpr std::size_t kHashFrames = 32768;
-#endif
-
-// Not instrumented by an address sanitizer, which may move the area off the
-// machine stack.
-__attribute__((noinline, no_sanitize("address"))) void clear_hash_frames() {
-    uint8_t area[kHashFrames];
-    wipe(area, sizeof area);
-}
 
 // While update_many checks its list, each listed state carries this bit in
 // its buffered count (0 to 64 in every initialised state): meeting it again
@@ -223,7 +210,7 @@ bool may_append_many(size_t count, quorix768_state *const states[], const void *
     bool ok = true;
     for (; marked < count; ++marked) {
         quorix768_state *s = states[marked];
-        if (s == nullptr || (s->private_buffered & kListed) != 0 ||
+        if (s == nullptr || backend_of(s) == nullptr || (s->private_buffered & kListed) != 0 ||
             (bytes != 0 && !may_append(s, data[marked], static_cast<uint64_t>(bytes) * 8))) {
             ok = false;
             break;
@@ -247,7 +234,7 @@ void absorb_many(quorix768_state *const *states, size_t n, MakeJob &&make_job) {
         const Implementation &impl = *kAll[i];
         size_t queued = 0;
         for (size_t k = 0; k < n; ++k)
-            if (&backend_of(states[k]) == &impl && make_job(k, jobs[queued])) ++queued;
+            if (backend_of(states[k]) == &impl && make_job(k, jobs[queued])) ++queued;
         if (queued != 0) impl.run_lanes(jobs, queued);
     }
 }
@@ -268,7 +255,7 @@ QUORIX_API int quorix768_init_named(quorix768_state *s, const char *name) {
 }
 
 QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t bytes) {
-    if (bytes == 0) return s == nullptr ? -1 : 0;
+    if (bytes == 0) return s == nullptr || backend_of(s) == nullptr ? -1 : 0;
     if (static_cast<uint64_t>(bytes) > UINT64_MAX / 8 ||
         !may_append(s, data, static_cast<uint64_t>(bytes) * 8))
         return -1;
@@ -278,7 +265,7 @@ QUORIX_API int quorix768_update(quorix768_state *s, const void *data, size_t byt
 }
 
 QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint64_t bits) {
-    if (bits == 0) return s == nullptr ? -1 : 0;
+    if (bits == 0) return s == nullptr || backend_of(s) == nullptr ? -1 : 0;
     if (!may_append(s, data, bits) || !addressable(message_bytes(bits))) return -1;
     // The partial byte, if any, goes in with its unused bits; finish clears
     // them when it writes the padding bit.
@@ -290,8 +277,10 @@ QUORIX_API int quorix768_update_bits(quorix768_state *s, const void *data, uint6
 
 QUORIX_API int quorix768_final(const quorix768_state *s, unsigned char digest[96]) {
     if (s == nullptr || digest == nullptr) return -1;
+    const Implementation *impl = backend_of(s);
+    if (impl == nullptr) return -1;
     state_4x4 cells = *cells_of(s);  // final leaves the state as it was
-    backend_of(s).finish(&cells, s->private_buffer, s->private_buffered, s->private_bits, digest);
+    impl->finish(&cells, s->private_buffer, s->private_buffered, s->private_bits, digest);
     wipe(&cells, sizeof cells);
     clear_hash_frames();
     return 0;

@@ -1,8 +1,8 @@
 // HMAC over Quorix_768: the one-shot and the streaming form against the
 // definition H((K ^ opad) || H((K ^ ipad) || m)) built here from the
 // reference's copying one-shot, for keys around the block size and beyond
-// it (hashed, then used at 96 bytes), the refusals, the wipe at final, and
-// forks by copy.
+// it (hashed, then used at 96 bytes), the refusals, the wipe at final, forks
+// by copy, and what the calls leave on the stack.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "common/quorix_impl.hpp"
 #include "quorix/quorix768.h"
+#include "tests/stack_scan.hpp"
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
@@ -24,8 +25,12 @@ Bytes reference_hash(const Bytes &msg) {
 
 // RFC 2104 as Python's hmac module reads it for a digest longer than the
 // block: the key is hashed when it is longer than the block, and padded with
-// zeros to the block only when it is shorter.
-Bytes definition(const Bytes &key, const Bytes &msg) {
+// zeros to the block only when it is shorter.  Its parts: the inner digest
+// and the outer hash's message (the key XOR opad, then the inner digest).
+struct HmacParts {
+    Bytes inner_digest, outer_message;
+};
+HmacParts hmac_parts(const Bytes &key, const Bytes &msg) {
     Bytes k = key.size() > 64 ? reference_hash(key) : key;
     if (k.size() < 64) k.resize(64, 0);
     Bytes inner, outer;
@@ -36,7 +41,11 @@ Bytes definition(const Bytes &key, const Bytes &msg) {
     inner.insert(inner.end(), msg.begin(), msg.end());
     const Bytes inner_digest = reference_hash(inner);
     outer.insert(outer.end(), inner_digest.begin(), inner_digest.end());
-    return reference_hash(outer);
+    return {inner_digest, outer};
+}
+
+Bytes definition(const Bytes &key, const Bytes &msg) {
+    return reference_hash(hmac_parts(key, msg).outer_message);
 }
 
 Bytes one_shot(const Bytes &key, const Bytes &msg) {
@@ -164,6 +173,84 @@ TEST(Hmac, CopyForksTheMacAndRefusalsKeepTheState) {
     EXPECT_EQ(quorix768_hmac_update(&c, msg.data(), 2), -1);
     EXPECT_EQ(std::memcmp(&c, &near_full, sizeof c), 0);
     EXPECT_EQ(quorix768_hmac_update(&c, msg.data(), 1), 0);
+}
+
+// ------------------------------------------------------------ the stack
+// What the MAC's calls leave below their caller (tests/stack_scan.hpp).
+
+// The material HMAC derives from `key`: the key itself, the block it becomes
+// (the key, or its digest when it is longer than the block; the zeros that
+// pad it are no secret), and that block XOR ipad and XOR opad.
+std::vector<Secret> key_material(const Bytes &key) {
+    const Bytes padded = key.size() > 64 ? reference_hash(key) : key;
+    Bytes inner = padded, outer = padded;
+    for (uint8_t &b : inner) b ^= 0x36;
+    for (uint8_t &b : outer) b ^= 0x5c;
+    return {{"the key", key},
+            {"the padded key", padded},
+            {"the key XOR ipad", inner},
+            {"the key XOR opad", outer}};
+}
+
+// Keys shorter than the block, as long, and longer (hashed first).
+constexpr std::size_t kHmacKeyLengths[] = {20, 64, 100};
+
+// Once the MAC is written, nothing secret of its making is found below the
+// caller: neither the key material, nor the inner digest (which the outer
+// hash takes as its message), nor the outer hash's final state, of which the
+// MAC shows six cells.
+TEST(Hmac, LeavesNoSecretOnTheStack) {
+    const Bytes msg = random_bytes(150, 23);
+    for (std::size_t key_len : kHmacKeyLengths) {
+        const Bytes key = random_bytes(key_len, 22);
+        const HmacParts parts = hmac_parts(key, msg);
+        std::vector<Secret> secrets = key_material(key);
+        secrets.push_back({"the inner digest", parts.inner_digest});
+        for (const Secret &cell :
+             final_state_secrets(quorix768_implementation(),
+                                 final_state(implementation("ref"), parts.outer_message),
+                                 "the outer hash's final state's"))
+            secrets.push_back(cell);
+        const SecretPieces pieces(secrets);
+        Bytes mac(96);
+        clear_stack_below();  // of the states computed above
+        ASSERT_EQ(deep_in_the_stack([&] {
+                      return quorix768_hmac(key.data(), key.size(), msg.data(), msg.size(),
+                                            mac.data());
+                  }),
+                  0);
+        EXPECT_EQ(stack_below_holds(pieces), "") << "key of " << key_len << " bytes";
+        EXPECT_EQ(to_hex(mac), to_hex(definition(key, msg)));
+    }
+}
+
+// Keying and the updates that absorb the key's blocks leave no key material
+// below the caller either: init wipes the blocks it builds (and the digest of
+// a long key), and the hash's copies of them are cleared.  The key's blocks
+// are absorbed by init (a long key's first block), then by the update that
+// passes the end of the first (a short key's) or second block (a long key's).
+TEST(Hmac, KeyingAndUpdatesLeaveNoKeyMaterialOnTheStack) {
+    const Bytes msg = random_bytes(300, 26);
+    for (std::size_t key_len : kHmacKeyLengths) {
+        const Bytes key = random_bytes(key_len, 25);
+        const SecretPieces pieces(key_material(key));
+        quorix768_hmac_state s;
+        clear_stack_below();
+        ASSERT_EQ(
+            deep_in_the_stack([&] { return quorix768_hmac_init(&s, key.data(), key.size()); }), 0);
+        EXPECT_EQ(stack_below_holds(pieces), "") << "init, key of " << key_len << " bytes";
+        std::size_t done = 0;
+        for (std::size_t n : {1, 31, 1, 40, 150}) {
+            clear_stack_below();
+            ASSERT_EQ(
+                deep_in_the_stack([&] { return quorix768_hmac_update(&s, msg.data() + done, n); }),
+                0);
+            done += n;
+            EXPECT_EQ(stack_below_holds(pieces), "")
+                << "update to " << done << " bytes, key of " << key_len << " bytes";
+        }
+        quorix768_hmac_wipe(&s);
+    }
 }
 
 }  // namespace

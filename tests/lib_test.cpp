@@ -19,9 +19,15 @@
 #include <thread>
 #include <vector>
 
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <setjmp.h>
+#include <signal.h>
+#endif
+
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
 #include "tests/guard_page.hpp"
+#include "tests/stack_scan.hpp"
 #include "tests/test_support.hpp"
 
 // Allocation guard: the library's one-shot calls must not allocate.  The
@@ -245,95 +251,23 @@ TEST_P(Streaming, BitLengthCountsWhatWasAppended) {
     EXPECT_EQ(quorix768_bit_length(nullptr), 0u);
 }
 
-// What final leaves on the stack below its caller: the cells of the final
-// state that the digest does not show must not be there.  A later call's
-// frame lies over the memory those frames used; it is read without being
-// written first.
-constexpr std::size_t kStackScan = 64 * 1024;
+// What final leaves on the stack below its caller (tests/stack_scan.hpp):
+// the cells of the final state that the digest does not show must not be
+// there.
 
-// Clears the stack below, so that only what comes after is found there.
-__attribute__((noinline)) void clear_stack_below() {
-    volatile uint8_t area[kStackScan + 4096];
-    for (std::size_t i = 0; i < sizeof area; ++i) area[i] = 0;
-}
-
-__attribute__((noinline)) int final_deep_in_the_stack(const quorix768_state *s, uint8_t *digest) {
-    volatile uint8_t depth[1024];  // keeps final's frame below the scan's own
-    depth[0] = 0;
-    return quorix768_final(s, digest) + depth[0];
-}
-
-// Not instrumented: the scan crosses the redzones of its own frame, which an
-// address sanitizer would report.
-__attribute__((noinline, no_sanitize("address"))) bool stack_below_holds(
-    const std::vector<Bytes> &cells) {
-    const auto *top = static_cast<const volatile uint8_t *>(__builtin_frame_address(0));
-    const volatile uint8_t *low = top - kStackScan;
-    std::vector<uint8_t> copy(kStackScan);
-    for (std::size_t i = 0; i < kStackScan; ++i) copy[i] = low[i];
-    for (const Bytes &c : cells)
-        for (std::size_t at = 0; at + c.size() <= copy.size(); ++at)
-            if (std::memcmp(copy.data() + at, c.data(), c.size()) == 0) return true;
-    return false;
-}
-
-// The final state of a message in memory, as the one-shot core leaves it.
-state_4x4 final_state(const Implementation &impl, const Bytes &msg) {
-    Bytes prepared(msg.size() + 256, 0);
-    std::memcpy(prepared.data(), msg.data(), msg.size());
-    prepared[msg.size()] = 0x80;
-    alignas(64) state_4x4 work;
-    Bytes d(96);
-    impl.quorix_768(prepared.data(), 8 * msg.size(), d.data(), &work);
-    return work;
-}
-
-// The cells of a state that are not part of the digest, as bytes in memory.
-std::vector<Bytes> hidden_cells(const state_4x4 &s) {
-    std::vector<Bytes> cells;
-    for (int i : {1, 2, 4, 5, 7, 8, 10, 11, 12, 14}) {
-        const auto *p = reinterpret_cast<const uint8_t *>(&s.cell[i]);
-        cells.emplace_back(p, p + 16);
-    }
-    return cells;
-}
-
+// The vector implementations keep the cells in their own byte order, which
+// the scan reaches; optimised, some keep the whole state in registers and
+// leave nothing to clear, while unoptimised they all spill it.
 TEST_P(Streaming, FinalLeavesNoCopyOfTheStateOnTheStack) {
     const Bytes msg = random_bytes(200, 17);
-    const state_4x4 end = final_state(implementation(GetParam()), msg);
+    const SecretPieces secrets(final_state_secrets(
+        GetParam(), final_state(implementation(GetParam()), msg), "the final state's"));
     quorix768_state s = fresh();
     ASSERT_EQ(quorix768_update(&s, msg.data(), msg.size()), 0);
     Bytes d(96);
     clear_stack_below();  // of the state that final_state() computed
-    ASSERT_EQ(final_deep_in_the_stack(&s, d.data()), 0);
-    EXPECT_FALSE(stack_below_holds(hidden_cells(end)));
-}
-
-// The same for HMAC: the outer hash's final state, of which the MAC shows
-// six cells, is found nowhere below the caller once the MAC is written.
-__attribute__((noinline)) int hmac_deep_in_the_stack(const Bytes &key, const Bytes &msg,
-                                                     uint8_t *mac) {
-    volatile uint8_t depth[1024];
-    depth[0] = 0;
-    return quorix768_hmac(key.data(), key.size(), msg.data(), msg.size(), mac) + depth[0];
-}
-
-TEST(Hmac, LeavesNoCopyOfTheOuterStateOnTheStack) {
-    const Bytes key = random_bytes(20, 22), msg = random_bytes(150, 23);
-    auto keyed = [&](uint8_t pad, const Bytes &tail) {
-        Bytes m(64, pad);
-        for (std::size_t i = 0; i < key.size(); ++i) m[i] ^= key[i];
-        m.insert(m.end(), tail.begin(), tail.end());
-        return m;
-    };
-    const Bytes inner = reference_digest(keyed(0x36, msg), 8 * (64 + msg.size()));
-    const Bytes outer = keyed(0x5c, inner);
-    const state_4x4 end = final_state(implementation("ref"), outer);
-    Bytes mac(96);
-    clear_stack_below();  // of the states computed above
-    ASSERT_EQ(hmac_deep_in_the_stack(key, msg, mac.data()), 0);
-    EXPECT_FALSE(stack_below_holds(hidden_cells(end)));
-    EXPECT_EQ(to_hex(mac), to_hex(reference_digest(outer, 8 * outer.size())));
+    ASSERT_EQ(deep_in_the_stack([&] { return quorix768_final(&s, d.data()); }), 0);
+    EXPECT_EQ(stack_below_holds(secrets), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, Streaming, ::testing::ValuesIn(built_names()),
@@ -514,6 +448,43 @@ TEST(OneShot, HashTakesAByteCount) {
 
 // ------------------------------------------------------------ verify, wipe
 
+// What a call did: refused (-1), returned something else, or read past the
+// bytes it was given into a page the process may not read.  The fault is
+// caught where POSIX signals and guard pages are, so that a test says so and
+// goes on instead of dying; elsewhere the call runs as it is.
+constexpr const char *kRefused = "refused (-1)";
+constexpr const char *kFaulted = "read past the readable bytes";
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#define QUORIX_TEST_FAULTS_CAUGHT 1
+sigjmp_buf g_fault;
+void on_fault(int) { siglongjmp(g_fault, 1); }
+#endif
+template <class Call>
+std::string outcome(Call &&call) {
+    volatile int status = 0;
+    volatile bool faulted = true;
+#if defined(QUORIX_TEST_FAULTS_CAUGHT)
+    struct sigaction action = {};
+    struct sigaction old_segv = {};
+    struct sigaction old_bus = {};
+    action.sa_handler = on_fault;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &old_segv);
+    sigaction(SIGBUS, &action, &old_bus);
+    if (sigsetjmp(g_fault, 1) == 0) {
+        status = call();
+        faulted = false;
+    }
+    sigaction(SIGSEGV, &old_segv, nullptr);
+    sigaction(SIGBUS, &old_bus, nullptr);
+#else
+    status = call();
+    faulted = false;
+#endif
+    if (faulted) return kFaulted;
+    return status == -1 ? kRefused : "returned " + std::to_string(status);
+}
+
 TEST(Verify, EqualOnlyWhenEveryByteIs) {
     const Bytes a = random_bytes(96, 19);
     struct Case {
@@ -539,6 +510,31 @@ TEST(Verify, EqualOnlyWhenEveryByteIs) {
     EXPECT_EQ(quorix768_verify(nullptr, nullptr, 0), 0);
 }
 
+// quorix768_verify reads every byte wherever the inputs differ, so its time
+// cannot tell where.  The last of the bytes compared lies on a page the
+// process may not read: a comparison that reads them all faults there,
+// whichever byte differs first, while one that stops at a difference returns.
+// (Only where the fault can be caught.)
+#if defined(QUORIX_TEST_FAULTS_CAUGHT)
+TEST(Verify, ReadsEveryByteWhereverTheInputsDiffer) {
+    GuardedArea area(1);
+    ASSERT_TRUE(area.ok());
+    constexpr std::size_t kBytes = 96;
+    uint8_t *guarded = area.end() - (kBytes - 1);  // its last byte is the guard page's first
+    const Bytes zeros(kBytes, 0);
+    for (std::size_t differ_at : {std::size_t{0}, std::size_t{1}, std::size_t{47}, kBytes - 2}) {
+        std::memset(guarded, 0, kBytes - 1);
+        guarded[differ_at] = 0x5A;
+        EXPECT_EQ(outcome([&] { return quorix768_verify(guarded, zeros.data(), kBytes); }),
+                  kFaulted)
+            << "difference at " << differ_at;
+        EXPECT_EQ(outcome([&] { return quorix768_verify(zeros.data(), guarded, kBytes); }),
+                  kFaulted)
+            << "difference at " << differ_at << ", the guarded bytes second";
+    }
+}
+#endif
+
 TEST(Wipe, LeavesNothingAndHmacStateRefusesAfterwards) {
     const Bytes msg = random_bytes(100, 20);
     quorix768_state s;
@@ -560,6 +556,72 @@ TEST(Wipe, LeavesNothingAndHmacStateRefusesAfterwards) {
     EXPECT_EQ(quorix768_hmac_final(&h, mac.data()), -1);
     EXPECT_EQ(mac, Bytes(96, 0xEE));
     quorix768_hmac_wipe(nullptr);
+}
+
+// A wiped state and one that is all zeros (never initialised, or cleared by
+// its owner) hold no message and name no implementation: every call that
+// would hash with them refuses, leaving the state and the digest as they
+// were, instead of running some implementation on what is left.  Initialised
+// again, the state works.
+TEST(Wipe, AStateWithoutAMessageRefusesEveryCall) {
+    const Bytes msg = random_bytes(200, 24);
+    const auto wiped = [&] {
+        quorix768_state s;
+        quorix768_init(&s);
+        EXPECT_EQ(quorix768_update(&s, msg.data(), 70), 0);
+        quorix768_wipe(&s);
+        return s;
+    };
+    const auto zeroed = [] {
+        quorix768_state s;
+        std::memset(&s, 0, sizeof s);
+        return s;
+    };
+    const Bytes untouched(96, 0xEE);
+    const struct {
+        const char *what;
+        int (*call)(quorix768_state *, const Bytes &, Bytes &);
+    } calls[] = {
+        {"update", [](quorix768_state *s, const Bytes &m,
+                      Bytes &) { return quorix768_update(s, m.data(), m.size()); }},
+        {"update of 0 bytes", [](quorix768_state *s, const Bytes &m,
+                                 Bytes &) { return quorix768_update(s, m.data(), 0); }},
+        {"update_bits",
+         [](quorix768_state *s, const Bytes &m, Bytes &) {
+             return quorix768_update_bits(s, m.data(), 8 * m.size() - 3);
+         }},
+        {"update_bits of 0 bits", [](quorix768_state *s, const Bytes &,
+                                     Bytes &) { return quorix768_update_bits(s, nullptr, 0); }},
+        {"final",
+         [](quorix768_state *s, const Bytes &, Bytes &d) { return quorix768_final(s, d.data()); }},
+        {"update_many",
+         [](quorix768_state *s, const Bytes &m, Bytes &) {
+             quorix768_state *const states[] = {s};
+             const void *const data[] = {m.data()};
+             return quorix768_update_many(1, states, data, m.size());
+         }},
+        {"update_many of 0 bytes",
+         [](quorix768_state *s, const Bytes &m, Bytes &) {
+             quorix768_state *const states[] = {s};
+             const void *const data[] = {m.data()};
+             return quorix768_update_many(1, states, data, 0);
+         }},
+    };
+    for (const bool wipe_it : {true, false}) {
+        for (const auto &c : calls) {
+            quorix768_state s = wipe_it ? wiped() : zeroed();
+            const quorix768_state before = s;
+            Bytes d = untouched;
+            EXPECT_EQ(c.call(&s, msg, d), -1)
+                << c.what << (wipe_it ? " after a wipe" : " when zero");
+            EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << c.what;
+            EXPECT_EQ(d, untouched) << c.what;
+            EXPECT_EQ(quorix768_bit_length(&s), 0u) << c.what;
+            quorix768_init(&s);
+            ASSERT_EQ(quorix768_update(&s, msg.data(), msg.size()), 0) << c.what;
+            EXPECT_EQ(to_hex(final_of(s)), to_hex(reference_digest(msg, 8 * msg.size()))) << c.what;
+        }
+    }
 }
 
 // ------------------------------------------------------------ lengths
@@ -593,20 +655,27 @@ TEST(Lengths, PastFourGibibytesAreRecordedOrRefusedNeverCut) {
         quorix768_state s;
         quorix768_init(&s);
         const quorix768_state before = s;
-        EXPECT_EQ(quorix768_update_bits(&s, msg.data(), bits), -1) << bits;
+        EXPECT_EQ(outcome([&] { return quorix768_update_bits(&s, msg.data(), bits); }), kRefused)
+            << bits;
         EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << bits;
         EXPECT_EQ(quorix768_bit_length(&s), 0u) << bits;
 
         Bytes d(96, 0xEE);
         const Bytes untouched = d;
-        EXPECT_EQ(CryptHash(768, msg.data(), bits, d.data()), -1) << bits;
-        EXPECT_EQ(CryptHash_768(msg.data(), bits, d.data()), -1) << bits;
+        EXPECT_EQ(outcome([&] { return CryptHash(768, msg.data(), bits, d.data()); }), kRefused)
+            << bits;
+        EXPECT_EQ(outcome([&] { return CryptHash_768(msg.data(), bits, d.data()); }), kRefused)
+            << bits;
         for (const Implementation *impl : implementations())
-            EXPECT_EQ(impl->crypt_hash_768(msg.data(), bits, d.data()), -1) << impl->name << bits;
+            EXPECT_EQ(outcome([&] { return impl->crypt_hash_768(msg.data(), bits, d.data()); }),
+                      kRefused)
+                << impl->name << " " << bits;
         const void *messages[1] = {msg.data()};
-        EXPECT_EQ(quorix768_hash_many(1, messages, &bits,
-                                      reinterpret_cast<unsigned char(*)[96]>(d.data())),
-                  -1)
+        EXPECT_EQ(outcome([&] {
+                      return quorix768_hash_many(1, messages, &bits,
+                                                 reinterpret_cast<unsigned char(*)[96]>(d.data()));
+                  }),
+                  kRefused)
             << bits;
         EXPECT_EQ(d, untouched) << bits;
     }

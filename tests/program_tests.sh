@@ -83,7 +83,8 @@ help)
   env -u QUORIX_KAT_TESTS "$prog" --help >"$tmp/out" 2>"$tmp/err"; rc=$?
   [ $rc -eq 0 ] || fail "--help: exit status $rc"
   [ -s "$tmp/err" ] && fail "--help: standard error $(head -c 200 "$tmp/err")"
-  [ "$(head -2 "$tmp/out")" = "$(printf 'Usage: %s%s\n       %s --help | --version' "$name" "$(case $name in bench_*) echo " [LABEL [ROUNDS [TARGET_NS]]]" ;; esac)" "$name")" ] ||
+  [ "$(head -2 "$tmp/out")" = "$(printf 'Usage: %s%s\n       %s --help | --version' "$name" "$(case $name in
+      bench_compare) echo " [--rounds N] [--target-ns NS]" ;; bench_*) echo " [LABEL [ROUNDS [TARGET_NS]]]" ;; esac)" "$name")" ] ||
     fail "--help: usage lines $(head -2 "$tmp/out")"
   [ "$(wc -l <"$tmp/out")" -gt 5 ] || fail "--help: $(wc -l <"$tmp/out") lines"
   grep -q '^Exit status: ' "$tmp/out" || fail "--help does not explain the exit status"
@@ -127,12 +128,18 @@ compare_output)
   # every contender once, in the same order each time.
   env -u QUORIX768_IMPL "$prog" --rounds 2 --target-ns 0 >"$tmp/rows" 2>"$tmp/err"; rc=$?
   [ $rc -eq 0 ] || fail "exit status $rc: $(cat "$tmp/err")"
-  [ "$(head -1 "$tmp/rows")" = "name,size_bytes,round,reps,ns_per_byte,tsc_per_byte" ] || fail "header: $(head -1 "$tmp/rows")"
+  [ "$(head -1 "$tmp/rows")" = "name,size_bytes,round,reps,ns_per_byte,tsc_per_byte,path" ] || fail "header: $(head -1 "$tmp/rows")"
   want=$(for s in 32 128 512 1024 4096 8192 16384 65536; do for r in 1 2; do
     for n in $expected; do echo "$n,$s,$r,1"; done; done; done)
   got=$(tail -n +2 "$tmp/rows" | cut -d, -f1-4)
   [ "$got" = "$want" ] || fail "rows (expected contenders: $expected): $(diff <(echo "$want") <(echo "$got") | sed -n 1,10p)"
-  tail -n +2 "$tmp/rows" | grep -vE '^[a-z0-9-]+,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+\.[0-9]{2}$' && fail "row format"
+  tail -n +2 "$tmp/rows" | grep -vE '^[a-z0-9-]+,[0-9]+,[0-9]+,1,[0-9]+\.[0-9]{4},[0-9]+\.[0-9]{2},[a-z_]+$' && fail "row format"
+  # The last column names what a row times: one implementation's streaming
+  # calls, the many-message call, or OpenSSL's EVP calls.
+  paths=$(tail -n +2 "$tmp/rows" | awk -F, '{ print $1 " " $NF }' | sort -u |
+    awk '{ p = $1 ~ /^quorix768-.*-x[0-9]+$/ ? "hash_many" : $1 ~ /^quorix768-/ ? "streaming" : "evp"
+           if ($2 != p) print $1 " is " $2 ", not " p }')
+  [ -z "$paths" ] || fail "path column: $paths"
   echo "contenders: $expected" ;;
 
 compare_plot)

@@ -24,7 +24,10 @@ constexpr quorix::support::ProgramHelp kHelp{
     "and prints one CSV row per size and round after the header\n"
     "  impl,size_bytes,round,reps,ns_per_byte,tsc_per_byte\n"
     "(processor nanoseconds and " QUORIX_CYCLE_COUNTER
-    " ticks per message byte).\n"
+    " ticks per message byte,\n"
+    "rounded to a whole tick; bench_compare prints two decimals).  A tick is not a\n"
+    "core cycle: the counter runs at a fixed rate while the core's clock changes\n"
+    "with load.\n"
     "  LABEL      the first column of every row (default impl)\n"
     "  ROUNDS     measurements per size (default 3; 0 prints the header only)\n"
     "  TARGET_NS  processor time in nanoseconds that sets the batch size: a batch\n"

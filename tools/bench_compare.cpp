@@ -3,9 +3,11 @@
 // (quorix768_hash_many), next to OpenSSL's SHA-512, SHA3-512, BLAKE2b-512
 // and SM3, timed alike in one run.  Same buffer, sizes and timing as bench
 // (tools/bench_timing.hpp); prints CSV on standard output:
-//   name,size_bytes,round,reps,ns_per_byte,tsc_per_byte
-// For each size and each round every contender is measured once, in turn, so
-// that a drifting core clock hits all of them alike.
+//   name,size_bytes,round,reps,ns_per_byte,tsc_per_byte,path
+// where path names the calls a row times (the library's streaming calls,
+// not the CryptHash that bench times).  For each size and each round every
+// contender is measured once, in turn, so that a drifting core clock hits
+// all of them alike.
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "quorix/quorix768.h"
+#include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
 #include "tools/bench_timing.hpp"
 
@@ -59,25 +62,38 @@ struct Contender {
     EVP_MD_CTX *ctx = nullptr;
 };
 
-void usage(FILE *out) {
-    std::fprintf(out,
-                 "Usage: %s [--rounds N] [--target-ns NS]\n"
-                 "Times every Quorix_768 implementation this processor can run (%s),\n"
-                 "the default one also on 2 and 4 messages at a time through\n"
-                 "quorix768_hash_many (lines quorix768-IMPL-x2 and -x4), and OpenSSL's\n"
-                 "SHA-512, SHA3-512, BLAKE2b-512 and SM3 on messages of 32 to 65536 bytes,\n"
-                 "and prints CSV on standard output:\n"
-                 "  name,size_bytes,round,reps,ns_per_byte,tsc_per_byte\n"
-                 "ns_per_byte is processor time per byte, tsc_per_byte time-stamp-counter\n"
-                 "ticks per byte (of all the messages of a call, for -xN).  Every contender\n"
-                 "is measured once per size and round, in turn; quote the median of the\n"
-                 "rounds.\n"
-                 "  --rounds N      rounds per size, 1 to 1000 (default 3)\n"
-                 "  --target-ns NS  processor time aimed at by one measurement's\n"
-                 "                  calibration, in ns, 0 to 1e12 (default 2e8)\n"
-                 "  --help          this text\n"
-                 "Exit status: 0 after a complete run, 2 on a usage error or a failure.\n",
-                 kProgram, QUORIX_LIBRARY_IMPLEMENTATIONS);
+constexpr quorix::support::ProgramHelp kHelp{
+    kProgram, "[--rounds N] [--target-ns NS]",
+    "Times every Quorix_768 implementation of this build that the processor runs,\n"
+    "  " QUORIX_LIBRARY_IMPLEMENTATIONS
+    "\n"
+    "the default one also on 2 and 4 messages at a time (lines quorix768-IMPL-x2\n"
+    "and -x4), and OpenSSL's SHA-512, SHA3-512, BLAKE2b-512 and SM3 on messages of\n"
+    "32 to 65536 bytes, and prints CSV on standard output:\n"
+    "  name,size_bytes,round,reps,ns_per_byte,tsc_per_byte,path\n"
+    "ns_per_byte is processor time per byte, tsc_per_byte " QUORIX_CYCLE_COUNTER
+    " ticks\n"
+    "per byte with two decimals (of all the messages of a call, for -xN; bench_IMPL\n"
+    "rounds them to whole ticks).  A tick is not a core cycle: the counter runs at a\n"
+    "fixed rate while the core's clock changes with load.  path is what a row times:\n"
+    "  streaming  a copy of a state started on the implementation, quorix768_update\n"
+    "             and quorix768_final (bench_IMPL times CryptHash, which copies the\n"
+    "             message first: on short messages the two differ)\n"
+    "  hash_many  quorix768_hash_many on the default implementation\n"
+    "  evp        OpenSSL's EVP_DigestInit_ex2, EVP_DigestUpdate and\n"
+    "             EVP_DigestFinal_ex on a context reused for every message\n"
+    "Every contender is measured once per size and round, in turn; quote the\n"
+    "median of the rounds.\n"
+    "  --rounds N      rounds per size, 1 to 1000 (default 3)\n"
+    "  --target-ns NS  processor time aimed at by one measurement's\n"
+    "                  calibration, in ns, 0 to 1e12 (default 2e8)\n"
+    "Exit status: 0 after a complete run, 2 on a usage error or a failure.\n",
+    kFailStatus};
+
+// What a contender's rows time (the path column).
+const char *path_of(const Contender &c) {
+    if (c.many != 0) return "hash_many";
+    return c.md == nullptr ? "streaming" : "evp";
 }
 
 [[noreturn]] void usage_error(const std::string &message) {
@@ -188,9 +204,11 @@ int main(int argc, char **argv) {
     double target = 2e8;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            return std::fflush(stdout) == 0 && !output_failed() ? 0 : kFailStatus;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            // Anywhere on the line: answered as if it came first.
+            char help[] = "--help";
+            char *question[] = {argv[0], arg == "--version" ? argv[i] : help};
+            return *quorix::support::answer_help_or_version(2, question, kHelp);
         }
         const bool is_rounds = arg == "--rounds", is_target = arg == "--target-ns";
         if (!is_rounds && !is_target) usage_error("unknown argument '" + std::string(arg) + "'");
@@ -223,16 +241,16 @@ int main(int argc, char **argv) {
 
     // A row per line, so that a long run can be watched through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (status == 0) std::puts("name,size_bytes,round,reps,ns_per_byte,tsc_per_byte");
+    if (status == 0) std::puts("name,size_bytes,round,reps,ns_per_byte,tsc_per_byte,path");
     for (uint32_t size : bench::kSizes) {
         for (uint32_t round = 1; round <= rounds && status == 0; ++round) {
             for (const Contender &c : all) {
                 const bench::Measurement m = measure(c, buf, size, target, digest);
                 const double bytes =
                     static_cast<double>(m.reps) * size * static_cast<double>(c.many ? c.many : 1);
-                std::printf("%s,%u,%u,%llu,%.4f,%.2f\n", c.name.c_str(), size, round,
+                std::printf("%s,%u,%u,%llu,%.4f,%.2f,%s\n", c.name.c_str(), size, round,
                             static_cast<unsigned long long>(m.reps), m.ns / bytes,
-                            static_cast<double>(m.tsc) / bytes);
+                            static_cast<double>(m.tsc) / bytes, path_of(c));
                 if (output_failed()) {
                     status = kFailStatus;
                     break;

@@ -108,9 +108,12 @@ QUORIX_API QUORIX768_CHECK_RESULT int quorix768_init_named(quorix768_state *s, c
  * Returns 0, or -1 with the state unchanged when:
  *   - data is null and bytes is not 0 (unlike CryptHash, where a null
  *     message stands for zero bits);
+ *   - the state holds no message: it was wiped (quorix768_wipe) or is all
+ *     zeros, and was not initialised since;
  *   - an earlier update ended inside a byte;
  *   - the total length would pass 2^64 - 1 bits.
- * An update of 0 bytes is always accepted and changes nothing.
+ * An update of 0 bytes to a state that holds a message is always accepted
+ * and changes nothing.
  */
 QUORIX_API QUORIX768_CHECK_RESULT int quorix768_update(quorix768_state *s, const void *data,
                                                        size_t bytes);
@@ -131,8 +134,10 @@ QUORIX_API QUORIX768_CHECK_RESULT int quorix768_update_bits(quorix768_state *s, 
 /*
  * quorix768_final: writes the 96-byte digest of everything appended so far.
  * It does not change the state: updating may go on, and a later final gives
- * the digest of the longer message.  Returns 0, or -1 when s or digest is
- * null.  The working copy of the state it makes is wiped before it returns.
+ * the digest of the longer message.  Returns 0, or -1 with digest untouched
+ * when s or digest is null or the state holds no message (wiped or all
+ * zeros, as for quorix768_update).  The working copy of the state it makes
+ * is wiped before it returns.
  */
 QUORIX_API QUORIX768_CHECK_RESULT int quorix768_final(const quorix768_state *s,
                                                       unsigned char digest[96]);
@@ -140,8 +145,10 @@ QUORIX_API QUORIX768_CHECK_RESULT int quorix768_final(const quorix768_state *s,
 /*
  * quorix768_wipe: overwrites the whole state with zeros in a way the
  * compiler cannot leave out, for a state that is abandoned while it holds
- * something secret.  The state holds nothing afterwards: initialise it again
- * before any other use.  A null s is ignored.  Since 1.3.
+ * something secret.  The state holds nothing afterwards: quorix768_update,
+ * quorix768_update_bits, quorix768_final and quorix768_update_many refuse it
+ * (-1) until it is initialised again, as they refuse a state that is all
+ * zeros.  A null s is ignored.  Since 1.3.
  */
 QUORIX_API void quorix768_wipe(quorix768_state *s);
 

@@ -47,12 +47,16 @@ constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 
 #define QUORIX_KAT_PROGRAM "kat_" QUORIX_IMPLEMENTATION_NAME
 
-// The 2^33-bit message, and the copy that the hash makes of it unless it is
-// the library's, which reads the message in place.
+// What the 2^33-bit suite takes: the library's build streams its messages
+// in parts (the suite's 1 GiB buffer is allocated but touched only where its
+// records show bytes; a run peaked at 7.6 MiB); the others hold the message
+// and the copy that the hash makes of it.
 #ifdef QUORIX_KAT_AHEAD
-#define QUORIX_KAT_2_33_MEMORY "1 GiB"
+#define QUORIX_KAT_2_33_MEMORY   \
+    "streamed: about 8 MiB of\n" \
+    "                           memory, in a 1 GiB allocation it touches only in part)"
 #else
-#define QUORIX_KAT_2_33_MEMORY "2 GiB"
+#define QUORIX_KAT_2_33_MEMORY "needs about 2 GiB of memory)"
 #endif
 
 #ifdef QUORIX_KAT_AHEAD
@@ -91,8 +95,8 @@ constexpr quorix::support::ProgramHelp kHelp{
     "\"\nimplementation, into the folder \"output\" of the working directory:\n"
     "  KAT_2_12_Quorix_768.txt  every message length from 0 to 4096 bits\n"
     "  KAT_2_23_Quorix_768.txt  three messages of 2^23 bits\n"
-    "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (needs about " QUORIX_KAT_2_33_MEMORY
-    " of memory)\n"
+    "  KAT_2_33_Quorix_768.txt  three messages of 2^33 bits (" QUORIX_KAT_2_33_MEMORY
+    "\n"
     "  KAT_Loop_Quorix_768.txt  a chain of one million hashes\n"
     "A file appears under its name only when it is complete.\n"
     "The environment variable QUORIX_KAT_TESTS selects the suites: a suite runs when\n"

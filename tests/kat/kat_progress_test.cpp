@@ -84,7 +84,10 @@ TEST(KatProgress, DrawsTheWorkDoneAndNamesTheFilesAtTheEnd) {
         << contents(out);
     progress::progress_file_written("KAT_2_33_Quorix_768.txt");
 
+    // The second suite starts from nothing done, not from the first one's
+    // count (4000 of its 3 units would show as 100%).
     progress::progress_suite_begin("KAT_Loop", 3);
+    EXPECT_TRUE(appears(out, "\rKAT_Loop (2/2)   0%  0:0"));
     progress::progress_set(2);
     EXPECT_TRUE(appears(out, "\rKAT_Loop (2/2)  66%  0:0"));
     progress::progress_pause();
