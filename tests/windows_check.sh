@@ -105,7 +105,7 @@ sum)
         script -qec "$(printf '%q ' "$Q" дом.bin ünï.txt)" /dev/null </dev/null >screen 2>&1
         for name in дом.bin ünï.txt; do
             grep -F "  $name" screen >/dev/null ||
-                fail "the console does not show $name: $(cat -v screen | head -c 400)"
+                fail "the console does not show $name: $(head -c 400 screen | cat -v)"
         done
     fi
     # A full device: the failure is said, in the Linux words.
