@@ -22,22 +22,8 @@ struct CellProbeOf {
             Ops::store_cell(&c,
                             Ops::gf128_double(Ops::load_cell(&c), Ops::doubling_mask(reduction)));
     }
-    static void round(state_4x4 *st, RoundKey key, int index) {
-        typename Cells::State s = Cells::load(st);
-        switch (key) {
-            case RoundKey::block:
-                Cells::template round<RoundKey::block>(s, index);
-                break;
-            case RoundKey::length:
-                Cells::template round<RoundKey::length>(s, index);
-                break;
-            case RoundKey::final:
-                Cells::template round<RoundKey::final>(s, index);
-                break;
-        }
-        Cells::store(s, st);
-    }
-    static constexpr ImplementationProbe probe = {aes_round_cells, double_cells, round};
+    static constexpr ImplementationProbe probe = {aes_round_cells, double_cells,
+                                                  policy_round<Cells>};
 };
 
 }  // namespace

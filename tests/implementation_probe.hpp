@@ -27,6 +27,29 @@ struct ImplementationProbe {
     void (*round)(state_4x4 *st, RoundKey key, int index);
 };
 
+namespace {
+
+// The probe's round for an implementation with a mode policy P: the state
+// taken up from memory, one round under the key named at run time, and put
+// back.  Internal linkage: each probe unit instantiates it with its flags.
+template <class P>
+void policy_round(state_4x4 *st, RoundKey key, int index) {
+    typename P::State s = P::load(st);
+    switch (key) {
+        case RoundKey::block:
+            P::template round<RoundKey::block>(s, index);
+            break;
+        case RoundKey::length:
+            P::template round<RoundKey::length>(s, index);
+            break;
+        case RoundKey::final:
+            P::template round<RoundKey::final>(s, index);
+            break;
+    }
+    P::store(s, st);
+}
+
+}  // namespace
 }  // namespace quorix::test
 
 #define QUORIX_DECLARE_TEST_PROBE(ns)                            \

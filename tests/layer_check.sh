@@ -27,7 +27,7 @@ check() {
 }
 mode='common/(quorix_mode|quorix_impl|implementations)\.hpp'
 check "tables and arithmetic include the mode" "$mode" \
-    common/{byte_order,quorix_tables,quorix_schedule,quorix_scalar,circulant_mix,vector_cells,folded_round_keys}.hpp \
+    common/{byte_order,quorix_tables,quorix_schedule,quorix_scalar,circulant_mix,vector_cells,vector_rows,folded_round_keys}.hpp \
     */*_cell.hpp ct/ct_slice.hpp
 check "programs include an implementation or the mode" "($implementations)/|common/quorix_mode\.hpp" \
     $(find tools cli test/kat_generator python -name '*.[ch]pp')

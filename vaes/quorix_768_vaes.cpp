@@ -1,7 +1,7 @@
 // VAES implementation of Quorix_768: the AES round runs on four cells per
 // instruction and the cell arithmetic on 512-bit registers, one row of the
-// state per register (see vaes_cell.hpp).  The four rows stay in registers
-// for a whole call: load and store move them once per call, never per block.
+// state per register (see vaes_cell.hpp), through the shared round and
+// policy of common/vector_rows.hpp.
 //
 // One round is 50 vector instructions: 4 AES rounds, 20 per mixing and 6
 // lane rotations.  The processor measured here runs two of them per cycle at
@@ -24,6 +24,7 @@
 // round keys, at addresses given by the round index.
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
+#include "common/vector_rows.hpp"
 #include "vaes/vaes_cell.hpp"
 
 // How many messages the lanes run side by side.  Measured on an AMD EPYC
@@ -38,22 +39,7 @@
 namespace quorix::vaes {
 namespace {
 
-struct VaesPolicy {
-    using State = Rows;
-    QUORIX_ALWAYS_INLINE static State load(state_4x4 *cells) { return load_rows(cells); }
-    QUORIX_ALWAYS_INLINE static void store(State &s, state_4x4 *cells) { store_rows(s, cells); }
-    QUORIX_ALWAYS_INLINE static void absorb(State &s, const uint8_t *block) {
-        vaes::absorb(s, block);
-    }
-    template <RoundKey K>
-    QUORIX_ALWAYS_INLINE static void round(State &s, int index) {
-        permutation_p_4x4_st<K>(s, index);
-    }
-    QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
-        vaes::inject_length(s, bits);
-    }
-    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
-};
+using Rows = VectorRows<Ops>;
 
 // kLanes messages side by side: their rounds are independent chains, which
 // fill the issue slots that one message's round latency leaves idle.
@@ -61,31 +47,31 @@ template <int N>
 struct VaesLanes {
     static constexpr int kLanes = N;
     struct State {
-        Rows lane[N];
+        Rows::State lane[N];
     };
     using RoundRef = const RowKeys *;
     QUORIX_ALWAYS_INLINE static RoundRef first_round(RoundKey k) { return key_table(k).data(); }
     template <int l>
     QUORIX_ALWAYS_INLINE static void load(State &s, const state_4x4 *cells) {
-        s.lane[l] = load_rows(cells);
+        s.lane[l] = Rows::load(cells);
     }
     template <int l>
     QUORIX_ALWAYS_INLINE static void store(const State &s, state_4x4 *cells) {
-        store_rows(s.lane[l], cells);
+        Rows::store(s.lane[l], cells);
     }
     template <int l>
     QUORIX_ALWAYS_INLINE static void absorb(State &s, const uint8_t *block) {
-        vaes::absorb(s.lane[l], block);
+        Rows::absorb(s.lane[l], block);
     }
     template <int l>
     QUORIX_ALWAYS_INLINE static void inject_length(State &s, uint64_t bits) {
-        vaes::inject_length(s.lane[l], bits);
+        Rows::inject_length(s.lane[l], bits);
     }
     QUORIX_ALWAYS_INLINE static void rounds(State &s, RoundRef (&refs)[N], int count) {
         for (int i = 0; i < count; ++i)
-            for (int l = 0; l < N; ++l) permutation_p_4x4_st(s.lane[l], *refs[l]++);
+            for (int l = 0; l < N; ++l) Rows::permutation_p_4x4_st(s.lane[l], *refs[l]++);
     }
-    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { std::memset(word, 0, kWordBytes); }
+    QUORIX_ALWAYS_INLINE static void zero_word(uint8_t *word) { Rows::zero_word(word); }
 };
 
 constexpr int kLanes = QUORIX_VAES_LANES;
@@ -94,7 +80,7 @@ constexpr int kLanes = QUORIX_VAES_LANES;
 
 // Flattened so that the rows stay in registers across the round loops and
 // the round keys become constants of each loop.
-QUORIX_DEFINE_MODE_ENTRIES(VaesPolicy, [[gnu::flatten]])
+QUORIX_DEFINE_MODE_ENTRIES(Rows, [[gnu::flatten]])
 
 // One job runs on one lane and two on two: idle lanes would cost as much as
 // busy ones.
