@@ -171,7 +171,7 @@ TEST(Differential, ImplementationsAgreeWithReference) {
     for (uint64_t bits : {4095, 4096, 4097, 65536 * 8, 70001 * 8 - 5}) lengths.push_back(bits);
     for (const Implementation *entry : implementations()) {
         const Implementation &impl = *entry;
-        if (impl.name == std::string("ref")) continue;
+        if (&impl == &reference()) continue;
         if (!runs_here(impl)) {
             std::printf("skipping %s: %s\n", impl.name, unavailable_reason(impl).c_str());
             continue;

@@ -328,7 +328,7 @@ TEST(Hmac, LeavesNoCopyOfTheOuterStateOnTheStack) {
     };
     const Bytes inner = reference_digest(keyed(0x36, msg), 8 * (64 + msg.size()));
     const Bytes outer = keyed(0x5c, inner);
-    const state_4x4 end = final_state(implementation("ref"), outer);
+    const state_4x4 end = final_state(reference(), outer);
     Bytes mac(96);
     clear_stack_below();  // of the states computed above
     ASSERT_EQ(hmac_deep_in_the_stack(key, msg, mac.data()), 0);

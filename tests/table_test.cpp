@@ -17,7 +17,7 @@
 #include "tests/implementation_probe.hpp"
 #include "tests/test_support.hpp"
 
-#define QUORIX_IMPLEMENTATION(ns) QUORIX_DECLARE_TEST_PROBE(ns)
+#define QUORIX_IMPLEMENTATION(ns, ...) QUORIX_DECLARE_TEST_PROBE(ns)
 #include "quorix_implementation_list.inc"
 #undef QUORIX_IMPLEMENTATION
 
@@ -29,7 +29,7 @@ struct NamedProbe {
     const ImplementationProbe *probe;
 };
 constexpr NamedProbe kProbes[] = {
-#define QUORIX_IMPLEMENTATION(ns) {#ns, &ns::test_probe},
+#define QUORIX_IMPLEMENTATION(ns, ...) {#ns, &ns::test_probe},
 #include "quorix_implementation_list.inc"
 #undef QUORIX_IMPLEMENTATION
 };

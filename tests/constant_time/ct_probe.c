@@ -132,7 +132,8 @@ static void many_messages(void) {
 
 /* States holding different amounts of buffered bytes (none, some, a full
  * block waiting) take the same update, twice, one of them on another
- * implementation than the rest. */
+ * implementation than the rest: QUORIX_CT_PROBE_OTHER, a portable
+ * constant-time one (a compile definition from the build's registry). */
 static void many_states(const char *name) {
     static const size_t buffered[] = {0, 17, 40, 63, 64, 129};
     quorix768_state states[COUNT(buffered)];
@@ -141,7 +142,7 @@ static void many_states(const char *name) {
     unsigned char digest[QUORIX768_DIGEST_BYTES];
     size_t k;
     for (k = 0; k < COUNT(buffered); ++k) {
-        if (quorix768_init_named(&states[k], k == 2 ? "ct" : name) != 0)
+        if (quorix768_init_named(&states[k], k == 2 ? QUORIX_CT_PROBE_OTHER : name) != 0)
             refused("quorix768_init_named");
         if (quorix768_update(&states[k], message + k, buffered[k]) != 0)
             refused("quorix768_update");
