@@ -27,9 +27,9 @@ void mix4(Lanes (&rows)[4], uint64_t reduction) {
 }  // namespace quorix::test::vaes_probe
 
 // The suite's probe: four cells a register, one row a register.
-QUORIX_DECLARE_TEST_PROBE(vaes)
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
 
-namespace quorix::vaes {
+namespace quorix::QUORIX_ROW_NAMESPACE {
 namespace {
 
 void aes_round_cells(state_4x4 *st, const cell128 &key) {
@@ -61,4 +61,4 @@ void round(state_4x4 *st, RoundKey key, int index) {
 
 constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
 
-}  // namespace quorix::vaes
+}  // namespace quorix::QUORIX_ROW_NAMESPACE

@@ -4,9 +4,9 @@
 #include "tests/implementation_probe.hpp"
 #include "vaes256/vaes256_cell.hpp"
 
-QUORIX_DECLARE_TEST_PROBE(vaes256)
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
 
-namespace quorix::vaes256 {
+namespace quorix::QUORIX_ROW_NAMESPACE {
 namespace {
 
 void aes_round_cells(state_4x4 *st, const cell128 &key) {
@@ -38,4 +38,4 @@ void round(state_4x4 *st, RoundKey key, int index) {
 
 constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
 
-}  // namespace quorix::vaes256
+}  // namespace quorix::QUORIX_ROW_NAMESPACE
