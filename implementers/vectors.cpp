@@ -16,7 +16,7 @@
 #include "quorix/quorix768.h"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
-#include "tools/test_pattern.hpp"
+#include "test_pattern.hpp"
 
 namespace {
 
