@@ -79,7 +79,9 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 #                           unit's entries in that namespace), in place of
 #                           the core itself
 # The facts of a processor family, given before any FAMILY group for every
-# family or in a group for the families it names:
+# family, or in a group for the families it names (FAMILY x86_64 i386 ...),
+# which adds to the common lists and replaces a common ISA_CHECK or
+# CAPABLE_CPU (TRACERS and VALGRIND may be given per family too):
 #   HASH_ISA <flags>        instruction-set flags of the hash units
 #   FEATURES <features>     what its hash units need from the processor, as
 #                           cpu::Feature constants without the k (Aesni Avx);
@@ -109,6 +111,8 @@ set(quorix_row_options REFERENCE CONSTANT_TIME)
 set(quorix_row_values LIBRARY_COPY CAPABLE_CPU)
 set(quorix_row_lists PROCESSORS CORE ENTRY TRACERS VALGRIND HASH_ISA FEATURES MASKS ISA_CHECK
   PROGRAM_ISA PROGRAM_NEEDS OLD_CPUS)
+set(quorix_family_facts TRACERS VALGRIND HASH_ISA FEATURES MASKS ISA_CHECK PROGRAM_ISA PROGRAM_NEEDS
+  OLD_CPUS CAPABLE_CPU)
 function(quorix_implementation)
   get_filename_component(name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   if(NOT name MATCHES "^[a-z][a-z0-9_]*$")
@@ -125,9 +129,11 @@ function(quorix_implementation)
   set(QUORIX_ROW ${name} PARENT_SCOPE)
   set(QUORIX_ROW_BUILT OFF PARENT_SCOPE)
 
-  # The facts before the first FAMILY, then those of every group that names
-  # this family.
-  set(mine)
+  # The facts before the first FAMILY, for every family, and those of the
+  # groups that name this family: lists add to the common ones, while an
+  # instruction check or a capable model replaces the common one.
+  set(common)
+  set(family)
   set(in_group OFF)
   set(group_names OFF)
   set(group_matches OFF)
@@ -143,22 +149,32 @@ function(quorix_implementation)
       endif()
     else()
       set(group_names OFF)
-      if(NOT in_group OR group_matches)
-        list(APPEND mine "${word}")
+      if(in_group AND (word IN_LIST quorix_row_options OR word IN_LIST quorix_row_values
+                       OR word IN_LIST quorix_row_lists) AND NOT word IN_LIST quorix_family_facts)
+        message(FATAL_ERROR "${name}/: ${word} is a fact of the whole row, not of a FAMILY group")
+      endif()
+      if(NOT in_group)
+        list(APPEND common "${word}")
+      elseif(group_matches)
+        list(APPEND family "${word}")
       endif()
     endif()
   endforeach()
-  cmake_parse_arguments(Q "${quorix_row_options}" "" "${quorix_row_values};${quorix_row_lists}" ${mine})
-  # A one-value fact of a family's group overrides the common one: parsed as
-  # a list, the last value counts.
-  foreach(value IN LISTS quorix_row_values)
-    if(Q_${value})
-      list(GET Q_${value} -1 Q_${value})
+  set(keywords "${quorix_row_values};${quorix_row_lists}")
+  cmake_parse_arguments(Q "${quorix_row_options}" "${quorix_row_values}" "${quorix_row_lists}" ${common})
+  cmake_parse_arguments(F "" "${quorix_row_values}" "${quorix_row_lists}" ${family})
+  if(Q_UNPARSED_ARGUMENTS OR F_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${name}/: unknown words in its row: ${Q_UNPARSED_ARGUMENTS} ${F_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(fact IN LISTS keywords)
+    if(NOT DEFINED F_${fact})
+      continue()
+    elseif(fact IN_LIST quorix_row_values OR fact STREQUAL "ISA_CHECK")
+      set(Q_${fact} ${F_${fact}})
+    else()
+      list(APPEND Q_${fact} ${F_${fact}})
     endif()
   endforeach()
-  if(Q_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "${name}/: unknown words in its row: ${Q_UNPARSED_ARGUMENTS}")
-  endif()
   if(Q_REFERENCE)
     get_property(reference GLOBAL PROPERTY QUORIX_REFERENCE)
     if(reference OR Q_PROCESSORS)
