@@ -178,7 +178,7 @@ TEST(Differential, ImplementationsAgreeWithReference) {
         }
         for (uint64_t bits : lengths) {
             uint8_t want[kDigest], got[kDigest];
-            ASSERT_EQ(ref::crypt_hash_768(msg.data(), bits, want), 0);
+            ASSERT_EQ(reference().crypt_hash_768(msg.data(), bits, want), 0);
             ASSERT_EQ(impl.crypt_hash_768(msg.data(), bits, got), 0);
             ASSERT_EQ(to_hex(got, kDigest), to_hex(want, kDigest)) << impl.name << " bits=" << bits;
         }
