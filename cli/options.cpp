@@ -10,7 +10,7 @@
 
 #include "cli/checksum_line.hpp"
 #include "cli/quote.hpp"
-#include "common/cpu_features.hpp"
+#include "lib/environment_notes.hpp"
 #include "quorix/quorix768.h"
 #include "quorix_known_implementations.h"
 #include "support/platform.hpp"
@@ -185,20 +185,6 @@ std::string quote_argument(const char *text) {
     return q == text ? "'" + q + "'" : q;
 }
 
-// Every implementation of the package, whatever the processor, as --help
-// lists them.  A build holds those of its processor family, and the library
-// says which of them this processor runs.
-constexpr const char *kImplementationNames[] = {"ref",     "ct",   "split", "aesni",
-                                                "vaes256", "vaes", "armv8"};
-
-// Why --impl cannot use `name`, or nullptr when it can.
-const char *implementation_refusal(const char *name) {
-    if (quorix768_supported(name)) return nullptr;
-    for (const char *known : kImplementationNames)
-        if (std::strcmp(known, name) == 0) return "this processor cannot run it";
-    return "unknown implementation";
-}
-
 // The version, the implementation in use, and the library's environment
 // values it ignored, with the reason it acted on: it does not print, so it
 // is said here.
@@ -207,8 +193,8 @@ void print_version(Output &out) {
     std::string &t = out.text();
     t += std::string(out.program()) + " (quorix_768) " + QUORIX768_VERSION_STRING + "\n";
     t += std::string("library ") + quorix768_version() + ", implementation " + in_use + "\n";
-    quorix::cpu::environment_notes(in_use.c_str(), [&](const char *what, const char *value,
-                                                       std::size_t length, const char *reason) {
+    quorix::library::environment_notes(in_use.c_str(), [&](const char *what, const char *value,
+                                                           std::size_t length, const char *reason) {
         t += what + quote_argument(std::string(value, length).c_str()) + " ignored: " + reason +
              "\n";
     });
@@ -305,7 +291,7 @@ int parse_options(int argc, char **argv, Options &opt, Output &out) {
     if (const std::string conflict = first_conflict(opt); !conflict.empty())
         return out.usage_error(conflict);
     if (opt.hash.implementation != nullptr) {
-        if (const char *why = implementation_refusal(opt.hash.implementation)) {
+        if (const char *why = library::implementation_refusal(opt.hash.implementation)) {
             out.diag("--impl " + quote_argument(opt.hash.implementation) + ": " + why);
             return 1;
         }

@@ -17,15 +17,12 @@
 // those too: "aes" hides VAES (every AES form, 128 bits wide or more), "avx"
 // hides AVX2 and AVX-512, "avx2" hides AVX-512.
 //
-// The library's environment variables (QUORIX768_IMPL here too) are read by
-// read_setting() only, which ignores them in a process that runs with raised
-// privileges and says why, so the programs' --version notes give the reason
-// the library itself acted on.
+// The variable is read by the library's one rule for its environment
+// (common/environment.hpp).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,9 +30,8 @@
 #elif defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
 #endif
-#if defined(__unix__) || defined(__APPLE__)
-#include <unistd.h>
-#endif
+
+#include "common/environment.hpp"
 
 namespace quorix::cpu {
 
@@ -72,36 +68,6 @@ inline constexpr uint32_t kKnown = 1u << 31;
 inline std::atomic<uint32_t> g_features{0};
 
 namespace {
-
-// One environment variable of the library as it is set: `text` is its value
-// (null when unset), `ignored` why the library does not take a set value
-// (null when it does).
-struct Setting {
-    const char *text;
-    const char *ignored;
-    const char *taken() const { return ignored == nullptr ? text : nullptr; }
-};
-
-inline constexpr char kRaisedPrivileges[] =
-    "the process runs with raised privileges (set-user-ID, set-group-ID or capabilities)";
-
-// Where the process runs with raised privileges, its environment belongs to
-// whoever started it, who must not be able to steer the library (to the
-// table-driven ref, say, which is not constant-time).  glibc's secure_getenv
-// knows every such case; elsewhere on POSIX the real and effective IDs are
-// compared; other systems (WebAssembly among them) have no such processes.
-inline Setting read_setting(const char *name) {
-    const char *text = std::getenv(name);
-    if (text == nullptr) return {nullptr, nullptr};
-#if defined(__GLIBC__)
-    const bool raised = secure_getenv(name) == nullptr;
-#elif (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
-    const bool raised = getuid() != geteuid() || getgid() != getegid();
-#else
-    const bool raised = false;
-#endif
-    return {text, raised ? kRaisedPrivileges : nullptr};
-}
 
 // Calls f(name, length, bits) for each comma-separated name of a
 // QUORIX768_CPU_DISABLE list, with the features it names itself (0 for a
@@ -170,37 +136,12 @@ inline uint32_t read_processor() { return 0; }
 // builds on one of them.
 inline uint32_t disabled_by_environment() {
     uint32_t off = 0;
-    for_each_disabled_name(read_setting("QUORIX768_CPU_DISABLE").taken(),
+    for_each_disabled_name(environment::read_setting("QUORIX768_CPU_DISABLE").taken(),
                            [&](const char *, std::size_t, uint32_t bits) { off |= bits; });
     if (off & kAesni) off |= kVaes;
     if (off & kAvx) off |= kAvx2;
     if (off & kAvx2) off |= kAvx512;
     return off;
-}
-
-inline constexpr char kImplementationNotRun[] =
-    "unknown implementation, or this processor cannot run it";
-inline constexpr char kUnknownFeature[] = "unknown feature name";
-
-// What --version says about the library's environment: calls
-// note(what, value, length, reason) for each value the library ignored, to
-// be shown as `what` followed by the quoted value, " ignored: " and the
-// reason.  `in_use` is the implementation the library chose.
-template <class Note>
-inline void environment_notes(const char *in_use, Note &&note) {
-    const Setting impl = read_setting("QUORIX768_IMPL");
-    if (impl.ignored != nullptr)
-        note("QUORIX768_IMPL=", impl.text, std::strlen(impl.text), impl.ignored);
-    else if (impl.text != nullptr && std::strcmp(impl.text, in_use) != 0)
-        note("QUORIX768_IMPL=", impl.text, std::strlen(impl.text), kImplementationNotRun);
-    const Setting disable = read_setting("QUORIX768_CPU_DISABLE");
-    if (disable.ignored != nullptr)
-        note("QUORIX768_CPU_DISABLE=", disable.text, std::strlen(disable.text), disable.ignored);
-    for_each_disabled_name(disable.taken(),
-                           [&](const char *name, std::size_t length, uint32_t bits) {
-                               if (bits == 0 && length != 0)
-                                   note("QUORIX768_CPU_DISABLE: ", name, length, kUnknownFeature);
-                           });
 }
 
 // The feature bits of this process, read on first use.

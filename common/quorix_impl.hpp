@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/cpu_features.hpp"
 #include "quorix/crypt_hash.h"
@@ -72,6 +73,10 @@ struct Implementation {
 // its scheduler entry; the others run the scheduler on one lane), with the
 // feature bits of common/cpu_features.hpp.  The entry is a constant,
 // initialised before any code runs: the programs' start-up check reads it.
+// It says what its row in the build says (QUORIX_ROW_*, the compile
+// definitions of the core units): the same name, the namespace the row
+// builds the unit for, the same features and constant time; a difference
+// fails to compile.
 #define QUORIX_DEFINE_IMPLEMENTATION(ns, ...)                                              \
     extern const ::quorix::Implementation kImplementation;                                 \
     constinit const ::quorix::Implementation kImplementation = [] {                        \
@@ -88,6 +93,15 @@ struct Implementation {
                       "the library chooses by itself only constant-time implementations"); \
         static_assert(t.lanes >= 1 && t.run_lanes != nullptr,                              \
                       "every implementation serves the many-message calls");               \
+        namespace row = ::quorix::QUORIX_ROW_NAMESPACE;                                    \
+        static_assert(&kImplementation == &row::kImplementation,                           \
+                      "the entry is in the namespace its row builds the unit for");        \
+        static_assert(std::string_view(#ns) == QUORIX_ROW_NAME,                            \
+                      "an implementation is named after its folder, its row's name");      \
+        static_assert(t.needs == QUORIX_ROW_NEEDS,                                         \
+                      "the entry needs the features its row says (FEATURES)");             \
+        static_assert(t.constant_time == QUORIX_ROW_CONSTANT_TIME,                         \
+                      "the entry and its row agree on constant time (CONSTANT_TIME)");     \
         return ::quorix::Implementation{                                                   \
             #ns,          t.needs,    t.constant_time, t.chosen_by_default,                \
             t.preference, quorix_768, crypt_hash_768,  absorb_blocks,                      \

@@ -16,8 +16,8 @@
 
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
-#include "ct/ct_slice.hpp"
-#include "ct/quorix_ct_internal.hpp"
+#include "ct_slice.hpp"
+#include "quorix_ct_internal.hpp"
 
 namespace quorix::ct {
 namespace {

@@ -5,7 +5,7 @@
 // reference's digest.  Then the message is cut into several messages of
 // unequal lengths, hashed together by quorix768_hash_many and streamed
 // together by quorix768_update_many (states on different implementations,
-// holding different amounts of buffered bytes), again against ref.
+// holding different amounts of buffered bytes), again against the reference.
 //
 // Input: byte 0 = bits to drop from the end of the message (0 to 7), byte 1 =
 // seed of the cuttings, the rest = the message.  Every message sits in a
@@ -25,7 +25,7 @@
 namespace {
 
 [[noreturn]] void mismatch(const char *what) {
-    std::fprintf(stderr, "digest differs from ref's: %s\n", what);
+    std::fprintf(stderr, "digest differs from the reference's: %s\n", what);
     std::abort();
 }
 
@@ -35,7 +35,7 @@ unsigned next(unsigned &seed) {
 }
 
 // One of several messages cut from the input, in a heap block of exactly its
-// size (none for the empty one), with its bit length and ref's digest.
+// size (none for the empty one), with its bit length and the reference's digest.
 struct Piece {
     std::unique_ptr<uint8_t[]> bytes;
     std::size_t size = 0;
@@ -43,7 +43,7 @@ struct Piece {
     uint8_t expected[96];
 };
 
-// Hashes the pieces together both ways and compares each digest with ref's.
+// Hashes the pieces together both ways and compares each digest with the reference's.
 void check_many(const std::vector<Piece> &pieces, unsigned seed) {
     const std::size_t count = pieces.size();
     std::vector<const void *> messages(count);
@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint64_t whole = bits / 8;
 
     uint8_t expected[96], got[96];
-    const quorix::Implementation *ref = quorix::find_implementation("ref");
-    if (ref == nullptr || ref->crypt_hash_768(msg.data(), bits, expected) != 0) std::abort();
+    if (quorix::reference().crypt_hash_768(msg.data(), bits, expected) != 0) std::abort();
 
     for (const quorix::Implementation *impl : quorix::implementations()) {
         const char *name = impl->name;
@@ -145,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             p.bits = 8 * uint64_t{p.size} - next(seed) % 8;
         }
         from += p.size;
-        if (ref->crypt_hash_768(p.bytes.get(), p.bits, p.expected) != 0) std::abort();
+        if (quorix::reference().crypt_hash_768(p.bytes.get(), p.bits, p.expected) != 0)
+            std::abort();
     }
     check_many(pieces, seed);
     return 0;

@@ -32,12 +32,12 @@
 #include <thread>
 #include <vector>
 
+#include "drng.hpp"
 #include "implementers/hex.hpp"
 #include "quorix/quorix768.h"
 #include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
-#include "test/kat_generator/drng.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
-#include "tools/test_pattern.hpp"
+#include "test_pattern.hpp"
 
 namespace {
 

@@ -13,19 +13,13 @@
 #include <cstring>
 #include <iterator>
 #include <span>
-#include <string_view>
 
 #include "common/cpu_features.hpp"
+#include "common/environment.hpp"
+#include "common/implementations.hpp"
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "lib/hash_frames.hpp"
-#include "lib/split_in_library.hpp"
-
-// The library's copy of split lives in a namespace of its own
-// (split_in_library.cpp): its table names that one.
-#define split QUORIX_SPLIT_IN_LIBRARY
-#include "common/implementations.hpp"
-#undef split
 
 namespace {
 
@@ -35,9 +29,9 @@ constexpr auto &kAll = kImplementations;
 constexpr int kCount = static_cast<int>(std::size(kAll));
 
 // The portable reference: every processor runs it.
-int ref_index() {
+int reference_index() {
     for (int i = 0; i < kCount; ++i)
-        if (std::string_view(kAll[i]->name) == "ref") return i;
+        if (kAll[i] == &reference()) return i;
     return 0;
 }
 
@@ -52,7 +46,7 @@ int find_supported(const char *name) {
 // preferred one of those the library may choose by itself (the constant-time
 // ones) that this processor runs.
 int choose_default() {
-    const int forced = find_supported(cpu::read_setting("QUORIX768_IMPL").taken());
+    const int forced = find_supported(environment::read_setting("QUORIX768_IMPL").taken());
     if (forced >= 0) return forced;
     int best = -1;
     for (int i = 0; i < kCount; ++i) {
@@ -61,7 +55,7 @@ int choose_default() {
             (best < 0 || impl.preference > kAll[best]->preference))
             best = i;
     }
-    return best >= 0 ? best : ref_index();
+    return best >= 0 ? best : reference_index();
 }
 
 // Chosen on first use.  Two threads that race here compute the same answer,

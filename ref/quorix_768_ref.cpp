@@ -8,7 +8,7 @@
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/quorix_scalar.hpp"
-#include "ref/quorix_ref_internal.hpp"
+#include "quorix_ref_internal.hpp"
 
 namespace quorix::ref {
 

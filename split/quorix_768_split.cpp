@@ -6,6 +6,21 @@
 // Cells and states are reached only through byte copies, so no step needs
 // any alignment of what it is given.  The T-table lookups are indexed by
 // state bytes: this code is not constant-time.
+//
+// The library builds this unit a second time as a copy of its own (the
+// row's LIBRARY_COPY): there the steps and tables have internal linkage
+// (QUORIX_SPLIT_STEPS_PRIVATE, quorix/split_steps.h), so that the library
+// defines none of the names a program linking it may use for its own, and
+// the entries live in the namespace the row names, so that the copy and the
+// exported steps link side by side in either order.  The entry keeps the
+// name "split".
+#if defined(QUORIX_LIBRARY_COPY)
+#define QUORIX_SPLIT_STEPS_PRIVATE 1
+#define QUORIX_SPLIT_NAMESPACE QUORIX_LIBRARY_COPY
+#else
+#define QUORIX_SPLIT_NAMESPACE split
+#endif
+
 #include <cstdint>
 #include <cstring>
 
@@ -148,7 +163,7 @@ void pad_message2(unsigned char *buffer, uint64_t bitlen) {
 
 // --------------------------------------------------------------- Mode
 
-namespace quorix::split {
+namespace quorix::QUORIX_SPLIT_NAMESPACE {
 namespace {
 
 // The mode as the plain sequence of exported step calls on the caller's state.
@@ -172,4 +187,4 @@ QUORIX_DEFINE_MODE_ENTRIES(SplitPolicy, )
 QUORIX_DEFINE_IMPLEMENTATION(split, .needs = 0, .constant_time = false, .chosen_by_default = false,
                              .preference = 0)
 
-}  // namespace quorix::split
+}  // namespace quorix::QUORIX_SPLIT_NAMESPACE

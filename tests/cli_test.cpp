@@ -423,7 +423,8 @@ TEST_F(Program, PartialByteIsTakenFromTheTop) {
 }
 
 // An input of many reads, with an odd length, named and as standard input, in
-// every implementation the processor can run, and partly through --bits.
+// every implementation of the build's table that the processor can run, and
+// partly through --bits.
 TEST_F(Program, EveryImplementationAgreesOnALongInput) {
     const Bytes msg = random_bytes((3 << 20) + 12345, 7);
     const std::string path = write_file("long", msg);
@@ -433,7 +434,8 @@ TEST_F(Program, EveryImplementationAgreesOnALongInput) {
     unsigned char p[96];
     ASSERT_EQ(CryptHash(768, msg.data(), bits, p), 0);
     int ran = 0;
-    for (const char *impl : {"ref", "split", "aesni", "vaes"}) {
+    for (const Implementation *entry : implementations()) {
+        const char *impl = entry->name;
         if (!quorix768_supported(impl)) continue;
         ++ran;
         const std::string opt = std::string("--impl ") + impl + " ";

@@ -384,22 +384,33 @@ t "-t --bits: the later --bits wins" 0 "QUORIX768-BITS=24 (abc) = $A
 " "" -t --bits 24 abc
 
 # --version names the implementation in use, and says when QUORIX768_IMPL
-# named one that could not be used (the library falls back in silence).
-ignored="QUORIX768_IMPL='%s' ignored: unknown implementation, or this processor cannot run it"
+# named one that could not be used (the library falls back in silence), and
+# why, as --impl does: a name that is no implementation's, or one this
+# processor cannot run (a row this build does not hold, or one whose
+# features are masked).
 default=$(env -u QUORIX768_IMPL "$Q" --version | sed -n 's/.*, implementation //p')
-for value in "" nosuch ref; do
-    out=$(QUORIX768_IMPL=$value "$Q" --version)
+unbuilt=
+for impl in $impls; do
+    [ "$("$Q" --impl "$impl" abc 2>&1)" = "$P: --impl '$impl': this processor cannot run it" ] &&
+        unbuilt=$impl
+done
+fallback=$(env -u QUORIX768_IMPL QUORIX768_CPU_DISABLE=aes "$Q" --version |
+           sed -n 's/.*, implementation //p')
+# QUORIX768_IMPL|QUORIX768_CPU_DISABLE|implementation in use|reason it was ignored
+cases=("|||unknown implementation" "nosuch|||unknown implementation" "REF|||unknown implementation"
+       "ref||ref|")
+[ -n "$unbuilt" ] && cases+=("$unbuilt|||this processor cannot run it")
+[ "$fallback" != "$default" ] && cases+=("$default|aes|$fallback|this processor cannot run it")
+for case in "${cases[@]}"; do
+    IFS='|' read -r value mask used reason <<<"$case"
+    out=$(QUORIX768_IMPL=$value QUORIX768_CPU_DISABLE=$mask "$Q" --version)
     rc=$?
-    if [ "$value" = ref ]; then
-        expected="implementation ref"
-    else
-        # shellcheck disable=SC2059
-        expected="implementation $default
-$(printf "$ignored" "$value")"
-    fi
+    expected="implementation ${used:-$default}"
+    [ -n "$reason" ] && expected+="
+QUORIX768_IMPL='$value' ignored: $reason"
     [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "$P (quorix_768) $(sed 's/.*library \([^,]*\),.*/\1/;2!d' <<<"$out")" ] &&
         [ "$(tail -n +2 <<<"$out" | sed 's/^library [^,]*, //')" = "$expected" ] ||
-        { echo "FAIL: QUORIX768_IMPL='$value' --version: $out"; failures=$((failures + 1)); }
+        { echo "FAIL: QUORIX768_IMPL='$value' QUORIX768_CPU_DISABLE='$mask' --version: $out"; failures=$((failures + 1)); }
 done
 [ -n "$default" ] && [ "$(env -u QUORIX768_IMPL "$Q" --version | wc -l)" = 2 ] ||
     { echo "FAIL: --version without QUORIX768_IMPL"; failures=$((failures + 1)); }

@@ -3,18 +3,22 @@
 # QUORIX768_CPU_DISABLE (for processors and emulators that cannot switch it
 # off), and the cross builds' program checks under their emulator.  An
 # emulator of "" runs the programs directly.
-#   cpu_mask_check.sh refuse   "<emulator>" <feature> "<missing, as named>" <dump> <bench> <kat>
-#       the programs refuse to start: one line naming what is missing,
-#       nothing on standard output, their failure status (2, 2, 1); with
-#       other features masked they run
-#   cpu_mask_check.sh dispatch "<emulator>" <lib_probe> <mask> <masked impl> <fallback> [<chosen>]
-#       with the features of <mask> masked the library chooses <fallback>,
-#       also when <masked impl> is forced; by itself it chooses <chosen>;
+#   cpu_mask_check.sh refuse   "<emulator>" <program>... -- <mask|missing>...
+#       with each mask (the row's MASKS) the programs (dump_, bench_, kat_)
+#       refuse to start: one line naming what is missing, as the row says,
+#       nothing on standard output, their failure status (2, 2, 1); the
+#       first mask also within a list, and a name that only begins or ends
+#       like it masks nothing
+#   cpu_mask_check.sh dispatch "<emulator>" <lib_probe> "<portable impls>" <impl|mask,...>...
+#       with one of an implementation's masks set, the library chooses
+#       another implementation, the same whether the masked one is forced
+#       or not; with every mask set, one of the portable implementations;
 #       the digest stays the same
 #   cpu_mask_check.sh dump     "<emulator>" <dump program> <expected output>
 #   cpu_mask_check.sh kat      "<emulator>" <kat program> <folder> <selection> <pinned sums>
 #       the selected KAT files equal the pinned ones
-# Exit 0 on success, 1 on failure, 77 when the processor lacks the feature.
+# Exit 0 on success, 1 on failure, 77 when the processor lacks a feature the
+# programs need.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mode=$1
@@ -45,50 +49,90 @@ abc=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab0380
 
 case $mode in
 refuse)
-    feature=$1 missing=$2 dump=$3 bench=$4 kat=$5
+    programs=()
+    while [ "$1" != -- ]; do
+        programs+=("$1")
+        shift
+    done
+    shift
+    masks=("$@")
     # Should the check be missing, the benchmark gets 0 rounds and the KAT
     # generator no known suite, in a scratch folder.
     cd "$tmp" || exit 1
-    for case in "$dump|2|" "$bench|2|x 0" "$kat|1|"; do
-        IFS='|' read -r prog status args <<<"$case"
+    for prog in "${programs[@]}"; do
         name=$(basename "$prog")
-        # shellcheck disable=SC2086
-        run -u QUORIX768_CPU_DISABLE QUORIX_KAT_TESTS=none -- "$prog" $args
-        if [ "$rc" -ne 0 ] && grep -q 'this processor lacks' "$tmp/err"; then
+        case ${name%.exe} in
+        dump_*) status=2 args=() ;;
+        bench_*) status=2 args=(x 0) ;;
+        kat_*) status=1 args=() ;;
+        *) echo "unknown program $prog"; exit 1 ;;
+        esac
+        run -u QUORIX768_CPU_DISABLE QUORIX_KAT_TESTS=none -- "$prog" "${args[@]}"
+        if [ "$rc" -ne 0 ] && grep 'this processor lacks' "$tmp/err" >/dev/null; then
             echo "SKIP: $(cat "$tmp/err")"
             exit 77
         fi
-        want="$name: this processor lacks $missing, which this build requires"
-        for mask in "$feature" "x,$feature" "$feature,x,y"; do
-            # shellcheck disable=SC2086
-            run QUORIX768_CPU_DISABLE="$mask" QUORIX_KAT_TESTS=none -- "$prog" $args
-            [ "$rc" -eq "$status" ] || fail "$name masking '$mask': exit status $rc, expected $status"
-            [ -s "$tmp/out" ] && fail "$name masking '$mask': wrote to standard output"
-            [ "$(cat "$tmp/err")" = "$want" ] ||
-                fail "$name masking '$mask': standard error '$(head -c 300 "$tmp/err")', expected '$want'"
-        done
-        echo "$name: '$want', status $status"
-        # Names are whole list items: neither a longer name nor a prefix masks.
-        for mask in "${feature}x" "x${feature}" "" ","; do
-            # shellcheck disable=SC2086
-            run QUORIX768_CPU_DISABLE="$mask" QUORIX_KAT_TESTS=none -- "$prog" $args
-            [ "$rc" -eq 0 ] || fail "$name masking '$mask': exit status $rc: $(head -c 200 "$tmp/err")"
+        first=yes
+        for pair in "${masks[@]}"; do
+            mask=${pair%%|*} missing=${pair#*|}
+            want="${name%.exe}: this processor lacks $missing, which this build requires"
+            lists=("$mask")
+            [ $first = yes ] && lists+=("x,$mask" "$mask,x,y")
+            for list in "${lists[@]}"; do
+                run QUORIX768_CPU_DISABLE="$list" QUORIX_KAT_TESTS=none -- "$prog" "${args[@]}"
+                [ "$rc" -eq "$status" ] || fail "$name masking '$list': exit status $rc, expected $status"
+                [ -s "$tmp/out" ] && fail "$name masking '$list': wrote to standard output"
+                [ "$(tr -d '\r' <"$tmp/err")" = "$want" ] ||
+                    fail "$name masking '$list': standard error '$(head -c 300 "$tmp/err")', expected '$want'"
+            done
+            echo "$name masking '$mask': '$want', status $status"
+            if [ $first = yes ]; then
+                # Names are whole list items: neither a longer name nor a
+                # prefix masks.
+                for list in "${mask}x" "x${mask}" "" ","; do
+                    run QUORIX768_CPU_DISABLE="$list" QUORIX_KAT_TESTS=none -- "$prog" "${args[@]}"
+                    [ "$rc" -eq 0 ] || fail "$name masking '$list': exit status $rc: $(head -c 200 "$tmp/err")"
+                done
+            fi
+            first=no
         done
     done
     ;;
 dispatch)
-    probe=$1 mask=$2 masked=$3 fallback=$4 chosen=${5:-}
-    if [ -n "$chosen" ]; then
-        run -u QUORIX768_IMPL -u QUORIX768_CPU_DISABLE -- "$probe"
-        [ "$(cat "$tmp/out")" = "$chosen $abc" ] || fail "by itself: expected $chosen, got: $(cat "$tmp/out")"
-    fi
-    run -u QUORIX768_IMPL QUORIX768_CPU_DISABLE="$mask" -- "$probe"
-    [ "$(cat "$tmp/out")" = "$fallback $abc" ] ||
-        fail "'$mask' masked: expected $fallback, got: $(cat "$tmp/out")"
-    run QUORIX768_IMPL="$masked" QUORIX768_CPU_DISABLE="$mask" -- "$probe"
-    [ "$(cat "$tmp/out")" = "$fallback $abc" ] ||
-        fail "$masked forced, '$mask' masked: expected $fallback, got: $(cat "$tmp/out")"
-    echo "${chosen:+$chosen by itself, }$fallback with '$mask' masked, $masked forced or not"
+    probe=$1 portable=$2
+    shift 2
+    # choice <masks> [<forced>]: "<implementation> <digest>" of the probe.
+    choice() {
+        if [ -n "${2:-}" ]; then
+            run QUORIX768_IMPL="$2" QUORIX768_CPU_DISABLE="$1" -- "$probe"
+        else
+            run -u QUORIX768_IMPL QUORIX768_CPU_DISABLE="$1" -- "$probe"
+        fi
+        tr -d '\r' <"$tmp/out"
+    }
+    got=$(choice "")
+    [ "${got#* }" = "$abc" ] || fail "by itself: wrong output: $got"
+    echo "by itself: ${got%% *}"
+    every=
+    for row in "$@"; do
+        impl=${row%%|*}
+        IFS=, read -r -a masks <<<"${row#*|}"
+        for mask in "${masks[@]}"; do
+            every+=${every:+,}$mask
+            got=$(choice "$mask")
+            [ "${got#* }" = "$abc" ] || fail "'$mask' masked: wrong output: $got"
+            [ "${got%% *}" != "$impl" ] || fail "'$mask' masked: the library still chooses $impl"
+            forced=$(choice "$mask" "$impl")
+            [ "$forced" = "$got" ] ||
+                fail "$impl forced, '$mask' masked: expected ${got%% *}, got: $forced"
+            echo "'$mask' masked: ${got%% *}, $impl forced or not"
+        done
+    done
+    got=$(choice "$every")
+    [ "${got#* }" = "$abc" ] || fail "'$every' masked: wrong output: $got"
+    grep -w -- "${got%% *}" <<<"$portable" >/dev/null ||
+        fail "'$every' masked: expected one of $portable, got: $got"
+    echo "'$every' masked: ${got%% *}"
     ;;
 dump)
     prog=$1 golden=$2

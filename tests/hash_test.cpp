@@ -171,14 +171,14 @@ TEST(Differential, ImplementationsAgreeWithReference) {
     for (uint64_t bits : {4095, 4096, 4097, 65536 * 8, 70001 * 8 - 5}) lengths.push_back(bits);
     for (const Implementation *entry : implementations()) {
         const Implementation &impl = *entry;
-        if (impl.name == std::string("ref")) continue;
+        if (&impl == &reference()) continue;
         if (!runs_here(impl)) {
             std::printf("skipping %s: %s\n", impl.name, unavailable_reason(impl).c_str());
             continue;
         }
         for (uint64_t bits : lengths) {
             uint8_t want[kDigest], got[kDigest];
-            ASSERT_EQ(ref::crypt_hash_768(msg.data(), bits, want), 0);
+            ASSERT_EQ(reference().crypt_hash_768(msg.data(), bits, want), 0);
             ASSERT_EQ(impl.crypt_hash_768(msg.data(), bits, got), 0);
             ASSERT_EQ(to_hex(got, kDigest), to_hex(want, kDigest)) << impl.name << " bits=" << bits;
         }

@@ -19,7 +19,7 @@ namespace {
 
 Bytes reference_hash(const Bytes &msg) {
     Bytes d(96);
-    EXPECT_EQ(ref::crypt_hash_768(msg.data(), 8 * msg.size(), d.data()), 0);
+    EXPECT_EQ(reference().crypt_hash_768(msg.data(), 8 * msg.size(), d.data()), 0);
     return d;
 }
 

@@ -52,6 +52,17 @@ void policy_round(state_4x4 *st, RoundKey key, int index) {
 }  // namespace
 }  // namespace quorix::test
 
+// The tests of an implementation's own folder (<name>/tests/: its probe and
+// the tests of its layout) are built with QUORIX_ROW_NAMESPACE, the name of
+// the row they belong to (quorix_implementation_tests()), and name their
+// implementation through it alone: in its namespace's place
+// (namespace impl = ::quorix::QUORIX_ROW_NAMESPACE;), and in their suite
+// names through QUORIX_ROW_SUITE(Slice), which is ctSlice for ct.  A copy of
+// the folder under another name then tests the copy, not the original.
+#define QUORIX_ROW_PASTE_(a, b) a##b
+#define QUORIX_ROW_PASTE(a, b) QUORIX_ROW_PASTE_(a, b)
+#define QUORIX_ROW_SUITE(suite) QUORIX_ROW_PASTE(QUORIX_ROW_NAMESPACE, suite)
+
 #define QUORIX_DECLARE_TEST_PROBE(ns)                            \
     namespace quorix::ns {                                       \
     extern const ::quorix::test::ImplementationProbe test_probe; \

@@ -63,7 +63,7 @@ constexpr const char *kEveryName[] = {QUORIX_KNOWN_IMPLEMENTATION_LIST};
 
 Bytes reference_digest(const Bytes &msg, uint64_t bits) {
     Bytes d(96);
-    EXPECT_EQ(ref::crypt_hash_768(msg.data(), bits, d.data()), 0);
+    EXPECT_EQ(reference().crypt_hash_768(msg.data(), bits, d.data()), 0);
     return d;
 }
 
@@ -368,7 +368,7 @@ TEST(OneShot, NullDigestIsRefused) {
     EXPECT_EQ(CryptHash(768, nullptr, 8, nullptr), -1);
     EXPECT_EQ(CryptHash(768, abc, 0, nullptr), -1);
     EXPECT_EQ(CryptHash_768(abc, 24, nullptr), -1);
-    EXPECT_EQ(ref::crypt_hash_768(abc, 24, nullptr), -1);
+    EXPECT_EQ(reference().crypt_hash_768(abc, 24, nullptr), -1);
     quorix768_state s;
     quorix768_init(&s);
     EXPECT_EQ(quorix768_final(&s, nullptr), -1);

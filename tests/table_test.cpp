@@ -17,7 +17,7 @@
 #include "tests/implementation_probe.hpp"
 #include "tests/test_support.hpp"
 
-#define QUORIX_IMPLEMENTATION(ns) QUORIX_DECLARE_TEST_PROBE(ns)
+#define QUORIX_IMPLEMENTATION(ns, ...) QUORIX_DECLARE_TEST_PROBE(ns)
 #include "quorix_implementation_list.inc"
 #undef QUORIX_IMPLEMENTATION
 
@@ -29,7 +29,7 @@ struct NamedProbe {
     const ImplementationProbe *probe;
 };
 constexpr NamedProbe kProbes[] = {
-#define QUORIX_IMPLEMENTATION(ns) {#ns, &ns::test_probe},
+#define QUORIX_IMPLEMENTATION(ns, ...) {#ns, &ns::test_probe},
 #include "quorix_implementation_list.inc"
 #undef QUORIX_IMPLEMENTATION
 };
@@ -168,10 +168,10 @@ TEST_P(TableTest, BlockRunsThenFinishMatchReference) {
         at += 64 * run;
         expect_states_equal(got, want, "after " + std::to_string(at) + " bytes");
     }
-    uint8_t digest[96], reference[96];
+    uint8_t digest[96], expected[96];
     impl().finish(&got, &msg[at], msg.size() - at, bits, digest);
-    ASSERT_EQ(ref::crypt_hash_768(msg.data(), bits, reference), 0);
-    EXPECT_EQ(to_hex(digest, 96), to_hex(reference, 96));
+    ASSERT_EQ(reference().crypt_hash_768(msg.data(), bits, expected), 0);
+    EXPECT_EQ(to_hex(digest, 96), to_hex(expected, 96));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TableTest, ::testing::ValuesIn(implementations()),

@@ -70,13 +70,10 @@ target_sources(lib_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows_binary_stdi
 add_executable(lib_probe_dll lib_probe.c windows_binary_stdio.c)
 set_target_properties(lib_probe_dll PROPERTIES LINKER_LANGUAGE C C_STANDARD 99 C_EXTENSIONS OFF)
 target_link_libraries(lib_probe_dll PRIVATE quorix768_shared)
-if(aesni IN_LIST QUORIX_CORE_IMPLS)
-  add_test(NAME lib_dispatch_masked_cpu
-    COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe> aes,vaes aesni
-            ${portable_fallback})
-  add_test(NAME dll_dispatch_masked_cpu
-    COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe_dll> aes,vaes aesni
-            ${portable_fallback})
+# The library's fallbacks with features masked, on the DLL too (the static
+# library's test is the cross builds' lib_dispatch_masked_cpu).
+quorix_masked_dispatch_test(dll_dispatch_masked_cpu "${emulator}" $<TARGET_FILE:lib_probe_dll>)
+if(TEST dll_dispatch_masked_cpu)
   set_tests_properties(dll_dispatch_masked_cpu PROPERTIES
     ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:quorix768_shared>")
 endif()

@@ -2,6 +2,6 @@
 #include "armv8/armv8_cell.hpp"
 #include "tests/cell_probe_ops.hpp"
 
-QUORIX_DECLARE_TEST_PROBE(armv8)
-constinit const quorix::test::ImplementationProbe quorix::armv8::test_probe =
-    quorix::test::CellProbeOf<quorix::armv8::Ops>::probe;
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
+constinit const quorix::test::ImplementationProbe quorix::QUORIX_ROW_NAMESPACE::test_probe =
+    quorix::test::CellProbeOf<quorix::QUORIX_ROW_NAMESPACE::Ops>::probe;

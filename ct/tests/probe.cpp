@@ -1,12 +1,12 @@
 // The bitsliced cells and round for the suite over the table: four cells a
 // slice, at phase 0 (the folder's own tests take every phase).
-#include "ct/ct_slice.hpp"
-#include "ct/quorix_ct_internal.hpp"
+#include "../ct_slice.hpp"
+#include "../quorix_ct_internal.hpp"
 #include "tests/implementation_probe.hpp"
 
-QUORIX_DECLARE_TEST_PROBE(ct)
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
 
-namespace quorix::ct {
+namespace quorix::QUORIX_ROW_NAMESPACE {
 namespace {
 
 // Row r of *st (cells 4r to 4r + 3) through `op` on its slice at phase 0,
@@ -44,4 +44,4 @@ void round(state_4x4 *st, RoundKey key, int index) {
 
 constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
 
-}  // namespace quorix::ct
+}  // namespace quorix::QUORIX_ROW_NAMESPACE

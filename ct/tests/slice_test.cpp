@@ -11,17 +11,20 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "../ct_slice.hpp"
+#include "../quorix_ct_internal.hpp"
 #include "common/quorix_tables.hpp"
-#include "ct/ct_slice.hpp"
-#include "ct/quorix_ct_internal.hpp"
 #include "ref/quorix_ref_internal.hpp"
 #include "tests/fips197_vectors.hpp"
+#include "tests/implementation_probe.hpp"
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
 namespace {
 
-using ct::Slice;
+// The implementation of this folder, as its row names it.
+namespace impl = ::quorix::QUORIX_ROW_NAMESPACE;
+using impl::Slice;
 
 cell128 cell_le(const uint8_t *b) {
     uint64_t w[2] = {0, 0};
@@ -37,12 +40,12 @@ uint8_t byte_of(const cell128 &c, int k) {
 Slice slice_of(const cell128 (&c)[4]) {
     const uint64_t cells[4][2] = {
         {c[0].low, c[0].high}, {c[1].low, c[1].high}, {c[2].low, c[2].high}, {c[3].low, c[3].high}};
-    return ct::to_slice(cells);
+    return impl::to_slice(cells);
 }
 
 void cells_of(const Slice &s, cell128 (&c)[4]) {
     uint64_t cells[4][2];
-    ct::from_slice(s, cells);
+    impl::from_slice(s, cells);
     for (int i = 0; i < 4; ++i) c[i] = cell128{cells[i][0], cells[i][1]};
 }
 
@@ -55,9 +58,9 @@ void random_cells(cell128 (&c)[4], uint64_t seed) {
 // from phase 0 to J, and the result from phase `end` back to 0.
 template <int J, class Op>
 void at_phase(cell128 (&c)[4], int end, Op op) {
-    Slice s = ct::to_phase(slice_of(c), J);
+    Slice s = impl::to_phase(slice_of(c), J);
     op(s);
-    cells_of(ct::from_phase(s, end), c);
+    cells_of(impl::from_phase(s, end), c);
 }
 
 // Calls f(std::integral_constant<int, J>{}) for J = 0 to 3.
@@ -69,26 +72,26 @@ void for_each_phase(F f) {
     f(std::integral_constant<int, 3>{});
 }
 
-TEST(CtSlice, EveryBitWhereTheLayoutSaysAndBack) {
+TEST(QUORIX_ROW_SUITE(Slice), EveryBitWhereTheLayoutSaysAndBack) {
     for (uint64_t seed = 1; seed <= 50; ++seed) {
         cell128 in[4], back[4];
         random_cells(in, seed);
         for (int phase = 0; phase < 4; ++phase) {
-            const Slice s = ct::to_phase(slice_of(in), phase);
+            const Slice s = impl::to_phase(slice_of(in), phase);
             for (int slot = 0; slot < 4; ++slot)
                 for (int k = 0; k < 16; ++k)
                     for (int b = 0; b < 8; ++b)
-                        ASSERT_EQ(s.w[b] >> ct::bit_position(phase, slot, k) & 1,
+                        ASSERT_EQ(s.w[b] >> impl::bit_position(phase, slot, k) & 1,
                                   byte_of(in[slot], k) >> b & 1u)
                             << "phase " << phase << " slot " << slot << " byte " << k << " bit "
                             << b;
-            cells_of(ct::from_phase(s, phase), back);
+            cells_of(impl::from_phase(s, phase), back);
             for (int i = 0; i < 4; ++i) ASSERT_EQ(back[i], in[i]) << "slot " << i;
         }
     }
 }
 
-TEST(CtSlice, SboxCircuitOnEveryByte) {
+TEST(QUORIX_ROW_SUITE(Slice), SboxCircuitOnEveryByte) {
     // Bytes 64j .. 64j + 63 fill the four cells of slice j.
     for (int j = 0; j < 4; ++j) {
         uint8_t bytes[64];
@@ -96,7 +99,7 @@ TEST(CtSlice, SboxCircuitOnEveryByte) {
         const cell128 in[4] = {cell_le(bytes), cell_le(bytes + 16), cell_le(bytes + 32),
                                cell_le(bytes + 48)};
         Slice s = slice_of(in);
-        ct::sub_bytes_without_constant(s);
+        impl::sub_bytes_without_constant(s);
         cell128 out[4];
         cells_of(s, out);
         for (int i = 0; i < 64; ++i)
@@ -105,13 +108,13 @@ TEST(CtSlice, SboxCircuitOnEveryByte) {
     }
 }
 
-TEST(CtSlice, ShiftRowsMovesEveryByte) {
+TEST(QUORIX_ROW_SUITE(Slice), ShiftRowsMovesEveryByte) {
     // Byte k holds k; after ShiftRows byte (r, c) holds byte (r, c + r).
     uint8_t bytes[16];
     for (int k = 0; k < 16; ++k) bytes[k] = static_cast<uint8_t>(k);
     const cell128 in[4] = {cell_le(bytes), cell_le(bytes), cell_le(bytes), cell_le(bytes)};
     Slice s = slice_of(in);
-    for (uint64_t &w : s.w) w = ct::shift_rows(w);
+    for (uint64_t &w : s.w) w = impl::shift_rows(w);
     cell128 out[4];
     cells_of(s, out);
     for (int slot = 0; slot < 4; ++slot)
@@ -123,11 +126,11 @@ TEST(CtSlice, ShiftRowsMovesEveryByte) {
 // The AES round of four cells under one key, through the slices at phase J.
 template <int J>
 void aes_round4(cell128 (&c)[4], const cell128 &key) {
-    const Slice k = ct::to_phase(ct::round_key_with_constant(key.low, key.high), (J + 1) % 4);
-    at_phase<J>(c, (J + 1) % 4, [&](Slice &s) { ct::aes_round<J>(s, k); });
+    const Slice k = impl::to_phase(impl::round_key_with_constant(key.low, key.high), (J + 1) % 4);
+    at_phase<J>(c, (J + 1) % 4, [&](Slice &s) { impl::aes_round<J>(s, k); });
 }
 
-TEST(CtSlice, AesRoundFips197AppendixBRounds1To9) {
+TEST(QUORIX_ROW_SUITE(Slice), AesRoundFips197AppendixBRounds1To9) {
     for_each_phase([](auto phase) {
         for (int r = 1; r <= 9; ++r) {
             const cell128 start = cell_le(kFipsRoundStart[r]);
@@ -140,7 +143,7 @@ TEST(CtSlice, AesRoundFips197AppendixBRounds1To9) {
     });
 }
 
-TEST(CtSlice, AesRoundMatchesTableRound) {
+TEST(QUORIX_ROW_SUITE(Slice), AesRoundMatchesTableRound) {
     for_each_phase([](auto phase) {
         cell128 zero[4] = {};
         aes_round4<phase>(zero, cell128{3, 0});
@@ -161,10 +164,10 @@ TEST(CtSlice, AesRoundMatchesTableRound) {
 
 template <uint64_t R, int J>
 void double4(cell128 (&c)[4]) {
-    at_phase<J>(c, J, [](Slice &s) { s = ct::gf128_double<R, J>(s); });
+    at_phase<J>(c, J, [](Slice &s) { s = impl::gf128_double<R, J>(s); });
 }
 
-TEST(CtSlice, DoublingEdgeCells) {
+TEST(QUORIX_ROW_SUITE(Slice), DoublingEdgeCells) {
     for_each_phase([](auto phase) {
         for (const DoublingCase &e : kDoublingEdgeCases) {
             cell128 mc[4] = {e.in, {0, 0}, e.in, {~0ull, ~0ull}};
@@ -180,7 +183,7 @@ TEST(CtSlice, DoublingEdgeCells) {
     });
 }
 
-TEST(CtSlice, DoublingMatchesScalarOnRandomCells) {
+TEST(QUORIX_ROW_SUITE(Slice), DoublingMatchesScalarOnRandomCells) {
     for_each_phase([](auto phase) {
         for (uint64_t seed = 1; seed <= 200; ++seed) {
             cell128 c[4], mc[4], md[4];
@@ -196,7 +199,7 @@ TEST(CtSlice, DoublingMatchesScalarOnRandomCells) {
     });
 }
 
-TEST(CtSlice, SlotRotations) {
+TEST(QUORIX_ROW_SUITE(Slice), SlotRotations) {
     cell128 c[4];
     random_cells(c, 7);
     const auto rotated = [&](auto rotate, int n) {
@@ -207,12 +210,12 @@ TEST(CtSlice, SlotRotations) {
         for (int slot = 0; slot < 4; ++slot)
             EXPECT_EQ(out[slot], c[(slot + n) % 4]) << "by " << n << ", slot " << slot;
     };
-    rotated([](Slice &s) { ct::rotate_slots<1>(s); }, 1);
-    rotated([](Slice &s) { ct::rotate_slots<2>(s); }, 2);
-    rotated([](Slice &s) { ct::rotate_slots<3>(s); }, 3);
+    rotated([](Slice &s) { impl::rotate_slots<1>(s); }, 1);
+    rotated([](Slice &s) { impl::rotate_slots<2>(s); }, 2);
+    rotated([](Slice &s) { impl::rotate_slots<3>(s); }, 3);
 }
 
-TEST(CtRound, MatchesReferenceForEveryIndexAndKey) {
+TEST(QUORIX_ROW_SUITE(Round), MatchesReferenceForEveryIndexAndKey) {
     // Every round index the constants table holds, the mode's keys and keys
     // with a high word, one to six rounds in a row (every phase, and the
     // phase going round).
@@ -224,7 +227,7 @@ TEST(CtRound, MatchesReferenceForEveryIndexAndKey) {
         state_4x4 b = a;
         const uint64_t key_low = index % 3 == 0 ? 0 : 0x0123456789abcdef * index;
         const uint64_t key_high = index % 2 == 0 ? 0 : 0xfedcba9876543210 ^ index;
-        ct::permutation_p_4x4_st(&a, key_low, key_high, index, rounds);
+        impl::permutation_p_4x4_st(&a, key_low, key_high, index, rounds);
         for (int k = 0; k < rounds; ++k)
             ref::permutation_p_4x4_st(&b, key_low, key_high, index + k);
         for (int i = 0; i < 16; ++i)

@@ -1,15 +1,16 @@
-// The bitsliced form in which ct keeps a state while it hashes: each row's
+// The bitsliced form in which this implementation keeps a state while it hashes: each row's
 // slice at every phase, for the library's stack scans (tests/stack_scan.hpp),
-// which then find what the cells in order would not show of ct.
+// which then find what the cells in order would not show of it.
 #include <cstring>
 
 #include "common/quorix_impl.hpp"
-#include "ct/ct_slice.hpp"
+#include "../ct_slice.hpp"
 #include "tests/stack_scan.hpp"
 
-QUORIX_DECLARE_IMPLEMENTATION(ct)
+QUORIX_DECLARE_IMPLEMENTATION(QUORIX_ROW_NAMESPACE)
 
-namespace quorix::ct {
+// The implementation of this folder, as its row names it.
+namespace quorix::QUORIX_ROW_NAMESPACE {
 namespace {
 
 std::vector<test::Secret> sliced_rows(const state_4x4 &s, const std::string &whose) {
@@ -35,4 +36,4 @@ std::vector<test::Secret> sliced_rows(const state_4x4 &s, const std::string &who
 const test::RegisterStateForms registered(kImplementation.name, sliced_rows);
 
 }  // namespace
-}  // namespace quorix::ct
+}  // namespace quorix::QUORIX_ROW_NAMESPACE

@@ -13,7 +13,7 @@
 
 #include "common/implementations.hpp"
 #include "quorix/split_steps.h"
-#include "tools/test_pattern.hpp"
+#include "test_pattern.hpp"
 
 namespace {
 

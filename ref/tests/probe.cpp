@@ -1,10 +1,10 @@
 // The reference's cells and round for the suite over the table.
-#include "ref/quorix_ref_internal.hpp"
+#include "../quorix_ref_internal.hpp"
 #include "tests/implementation_probe.hpp"
 
-QUORIX_DECLARE_TEST_PROBE(ref)
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
 
-namespace quorix::ref {
+namespace quorix::QUORIX_ROW_NAMESPACE {
 namespace {
 
 void aes_round_cells(state_4x4 *st, const cell128 &key) {
@@ -22,4 +22,4 @@ void round(state_4x4 *st, RoundKey key, int index) {
 
 constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
 
-}  // namespace quorix::ref
+}  // namespace quorix::QUORIX_ROW_NAMESPACE

@@ -5,25 +5,29 @@
 #include <climits>
 #include <cstring>
 
+#include "../quorix_ref_internal.hpp"
 #include "common/quorix_tables.hpp"
-#include "ref/quorix_ref_internal.hpp"
+#include "tests/implementation_probe.hpp"
 #include "tests/test_support.hpp"
 
 namespace quorix::test {
 namespace {
 
+// The implementation of this folder, as its row names it.
+namespace impl = ::quorix::QUORIX_ROW_NAMESPACE;
+
 cell128 operator^(const cell128 &a, const cell128 &b) { return {a.low ^ b.low, a.high ^ b.high}; }
 
-TEST(ReferenceAesRound, ZeroCellAndKeyPlacement) {
+TEST(QUORIX_ROW_SUITE(AesRound), ZeroCellAndKeyPlacement) {
     const cell128 zero{0, 0};
-    EXPECT_EQ(ref::aesround(zero, zero), (cell128{0x6363636363636363, 0x6363636363636363}));
-    EXPECT_EQ(ref::aesround(zero, cell128{3, 0}),
+    EXPECT_EQ(impl::aesround(zero, zero), (cell128{0x6363636363636363, 0x6363636363636363}));
+    EXPECT_EQ(impl::aesround(zero, cell128{3, 0}),
               (cell128{0x6363636363636360, 0x6363636363636363}));
     // The key is added last, each of its bytes onto the same output byte.
     const Bytes r = random_bytes(64, 5);
     for (int i = 0; i < 2; ++i) {
         const cell128 x = cell_from_bytes(&r[32 * i]), k = cell_from_bytes(&r[32 * i + 16]);
-        EXPECT_EQ(ref::aesround(x, k), ref::aesround(x, zero) ^ k);
+        EXPECT_EQ(impl::aesround(x, k), impl::aesround(x, zero) ^ k);
     }
 }
 
@@ -31,11 +35,11 @@ TEST(ReferenceAesRound, ZeroCellAndKeyPlacement) {
 // the round index differ by the diagonal mixing of the constants' difference
 // in cells 7, 11 and 15.  Computing that mixing from the matrix definition
 // pins where (and before which step) the constants go.
-TEST(ReferenceRound, RoundIndexSelectsConstantTriple) {
+TEST(QUORIX_ROW_SUITE(Round), RoundIndexSelectsConstantTriple) {
     const int diagonals[4][4] = {{0, 5, 10, 15}, {1, 6, 11, 12}, {2, 7, 8, 13}, {3, 4, 9, 14}};
     const int coeff[4][4] = {{2, 3, 1, 1}, {1, 2, 3, 1}, {1, 1, 2, 3}, {3, 1, 1, 2}};
     auto times = [](int k, const cell128 &v) {
-        const cell128 d = ref::gf128_mul_alpha_aa_MD4_st(v);
+        const cell128 d = impl::gf128_mul_alpha_aa_MD4_st(v);
         return k == 1 ? v : k == 2 ? d : d ^ v;
     };
     for (int index : {1, 7, 14}) {
@@ -51,8 +55,8 @@ TEST(ReferenceRound, RoundIndexSelectsConstantTriple) {
                         mixed.cell[d[row]] ^ times(coeff[row][col], delta.cell[d[col]]);
 
         state_4x4 a = iv_state(), b = iv_state();
-        ref::permutation_p_4x4_st(&a, 4, 0, 0);
-        ref::permutation_p_4x4_st(&b, 4, 0, index);
+        impl::permutation_p_4x4_st(&a, 4, 0, 0);
+        impl::permutation_p_4x4_st(&b, 4, 0, index);
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(a.cell[i] ^ b.cell[i], mixed.cell[i]) << index << "/" << i;
     }
@@ -61,17 +65,17 @@ TEST(ReferenceRound, RoundIndexSelectsConstantTriple) {
     EXPECT_EQ(Fibonacci_4x4[44], 1134903170u);
 }
 
-TEST(ReferenceRound, HighKeyWordReachesEveryCell) {
+TEST(QUORIX_ROW_SUITE(Round), HighKeyWordReachesEveryCell) {
     state_4x4 a = iv_state(), b = iv_state();
-    ref::permutation_p_4x4_st(&a, 0, 0, 0);
-    ref::permutation_p_4x4_st(&b, 0, 1, 0);
+    impl::permutation_p_4x4_st(&a, 0, 0, 0);
+    impl::permutation_p_4x4_st(&b, 0, 1, 0);
     for (int i = 0; i < 16; ++i) EXPECT_FALSE(a.cell[i] == b.cell[i]) << i;
 }
 
-TEST(CryptHashApi, DispatchesOnlyTheSupportedLength) {
+TEST(QUORIX_ROW_SUITE(CryptHashApi), DispatchesOnlyTheSupportedLength) {
     const uint8_t msg[3] = {'a', 'b', 'c'};
     uint8_t want[96], got[96];
-    ASSERT_EQ(ref::crypt_hash_768(msg, 24, want), 0);
+    ASSERT_EQ(impl::crypt_hash_768(msg, 24, want), 0);
     ASSERT_EQ(CryptHash(768, msg, 24, got), 0);
     EXPECT_EQ(std::memcmp(want, got, 96), 0);
     for (int bits : {0, 256, 512, 767, 769, -768, INT_MAX, INT_MIN}) {
@@ -82,7 +86,7 @@ TEST(CryptHashApi, DispatchesOnlyTheSupportedLength) {
     }
 }
 
-TEST(CryptHashApi, HugeLengthsFailWithoutWriting) {
+TEST(QUORIX_ROW_SUITE(CryptHashApi), HugeLengthsFailWithoutWriting) {
     for (uint64_t bits : {UINT64_MAX, UINT64_MAX - 7, UINT64_MAX - 8}) {
         uint8_t d[96];
         std::memset(d, 0xEE, sizeof d);

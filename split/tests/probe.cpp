@@ -3,9 +3,9 @@
 #include "quorix/split_steps.h"
 #include "tests/implementation_probe.hpp"
 
-QUORIX_DECLARE_TEST_PROBE(split)
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
 
-namespace quorix::split {
+namespace quorix::QUORIX_ROW_NAMESPACE {
 namespace {
 
 void aes_round_cells(state_4x4 *st, const cell128 &key) {
@@ -24,4 +24,4 @@ void round(state_4x4 *st, RoundKey key, int index) {
 
 constinit const test::ImplementationProbe test_probe = {aes_round_cells, double_cells, round};
 
-}  // namespace quorix::split
+}  // namespace quorix::QUORIX_ROW_NAMESPACE

@@ -19,7 +19,7 @@
 #include <string>
 
 #ifdef QUORIX_KAT_AHEAD
-#include "common/cpu_features.hpp"
+#include "lib/environment_notes.hpp"
 #include "quorix/quorix768.h"
 #endif
 #include "support/platform.hpp"
@@ -65,7 +65,7 @@ constexpr char kDefaultSelection[] = "KAT_2_12,KAT_2_23,KAT_2_33,KAT_Loop";
 void print_implementation(std::FILE *out) {
     const char *in_use = quorix768_implementation();
     std::fprintf(out, "library %s, implementation %s\n", quorix768_version(), in_use);
-    quorix::cpu::environment_notes(
+    quorix::library::environment_notes(
         in_use, [&](const char *what, const char *value, std::size_t length, const char *reason) {
             // In single quotes, as quorix768sum --version shows it; a byte
             // that would blur the quoting or the line is shown as \xHH.

@@ -132,8 +132,11 @@ static void many_messages(void) {
 
 /* States holding different amounts of buffered bytes (none, some, a full
  * block waiting) take the same update, twice, one of them on another
- * implementation than the rest. */
+ * implementation than the rest: QUORIX_CT_PROBE_OTHER, a portable
+ * constant-time one (a compile definition from the build's registry; empty
+ * where the build has none). */
 static void many_states(const char *name) {
+    static const char other[] = QUORIX_CT_PROBE_OTHER;
     static const size_t buffered[] = {0, 17, 40, 63, 64, 129};
     quorix768_state states[COUNT(buffered)];
     quorix768_state *pointers[COUNT(buffered)];
@@ -141,7 +144,7 @@ static void many_states(const char *name) {
     unsigned char digest[QUORIX768_DIGEST_BYTES];
     size_t k;
     for (k = 0; k < COUNT(buffered); ++k) {
-        if (quorix768_init_named(&states[k], k == 2 ? "ct" : name) != 0)
+        if (quorix768_init_named(&states[k], k == 2 && *other ? other : name) != 0)
             refused("quorix768_init_named");
         if (quorix768_update(&states[k], message + k, buffered[k]) != 0)
             refused("quorix768_update");

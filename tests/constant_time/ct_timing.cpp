@@ -199,6 +199,17 @@ uint64_t number(const char *option, const char *text) {
     return v;
 }
 
+// The names of a comma-separated list.
+std::vector<std::string> split_list(const std::string &list) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
+        end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        names.push_back(list.substr(at, end - at));
+    }
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -252,14 +263,12 @@ int main(int argc, char **argv) {
     const bool all = names.empty();
     if (all) {
         // The build's implementations, in the library's table order.
-        const std::string list = QUORIX_CT_TIMING_IMPLEMENTATIONS;
-        for (std::size_t at = 0, end; at < list.size(); at = end + 1) {
-            end = list.find(',', at);
-            if (end == std::string::npos) end = list.size();
-            names.push_back(list.substr(at, end - at));
-        }
+        names = split_list(QUORIX_CT_TIMING_IMPLEMENTATIONS);
         names.insert(names.end(), {"hmac", "verify", "control"});
     }
+    // The rows that are not constant-time (their tables are indexed by
+    // secret bytes): their leaks are expected.
+    const std::vector<std::string> table_driven = split_list(QUORIX_CT_TIMING_TABLE_DRIVEN);
     for (const std::string &n : names) {
         if (n == "hmac")
             targets.push_back({n, false, hmac_keyed, ""});
@@ -285,13 +294,14 @@ int main(int argc, char **argv) {
     for (const Target &t : targets) {
         const Result r = run(t, bytes, measurements, rng);
         const bool leaks = std::fabs(r.t_max) > kThreshold;
-        const bool table_driven = t.implementation == "ref" || t.implementation == "split";
-        const char *verdict = leaks         ? (t.must_leak    ? "leaks, as the control must"
-                                               : table_driven ? "leaks (table lookups)"
-                                                              : "LEAKS")
+        const bool expected = std::find(table_driven.begin(), table_driven.end(),
+                                        t.implementation) != table_driven.end();
+        const char *verdict = leaks         ? (t.must_leak ? "leaks, as the control must"
+                                               : expected  ? "leaks (table lookups)"
+                                                           : "LEAKS")
                               : t.must_leak ? "NOT FLAGGED: this run shows nothing"
                                             : "below 4.5";
-        if (leaks != t.must_leak && !table_driven) ++failures;
+        if (leaks != t.must_leak && !expected) ++failures;
         std::printf("%-9s %12" PRIu64 " %10.2f %10.2f %14" PRIu64 "  %s\n", t.name.c_str(),
                     r.measurements, r.t_uncropped, std::fabs(r.t_max), r.measurements_at_max,
                     verdict);

@@ -4,7 +4,7 @@
 #   trace_check.sh <memcheck|msan> <probe> <implementation> <expect> <checksum> [<leak source>]
 # expect:
 #   clean    zero reports (the constant-time implementations);
-#   flagged  at least one (ref and split, whose table lookups the tracer must
+#   flagged  at least one (the others, whose table lookups the tracer must
 #            see: the control that shows the method works);
 #   leak     the probe is linked with hash units built with the injected leak
 #            (QUORIX_INJECTED_LEAK in <leak source>): every report is at its

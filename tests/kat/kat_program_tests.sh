@@ -12,10 +12,12 @@
 #       progress and the closing line with standard error on a terminal
 #   kat_program_tests.sh interrupted <kat program> <folder> <ref folder with KAT_2_12>
 #       the temporary files of runs that are killed, and of runs still going
-#   kat_program_tests.sh version     <kat program on the library> <folder> <project version>
+#   kat_program_tests.sh version     <kat program on the library> <folder> <project version> [<unbuilt>]
 #       --version names the implementation in use and an ignored QUORIX768_IMPL
-#   kat_program_tests.sh archive_entry <nm> <impl>=<program>...
-#       the full-run entry is in kat_ref only; file-local helpers are hidden
+#       with the reason (<unbuilt>: an implementation this build does not hold)
+#   kat_program_tests.sh archive_entry <nm> <reference> <impl>=<program>...
+#       the full-run entry is in the reference's program only (kat_ref);
+#       file-local helpers are hidden
 # Exit 0 on success, 1 on failure, 77 when the program cannot run here.
 set -uo pipefail
 
@@ -426,21 +428,21 @@ interrupted)
   ;;
 
 version)
-  prog=$1 dir=$2 version=$3
+  prog=$1 dir=$2 version=$3 unbuilt=${4:-} masked=
   fresh_folder "$dir"
-  # version_is <QUORIX768_IMPL or -unset-> <implementation> [<ignored value as shown>]
+  # version_is <QUORIX768_IMPL or -unset-> <implementation> [<ignored value as shown> <reason>]
   version_is() {
     local out expected
     if [ "$1" = "-unset-" ]; then
-      out=$(env -u QUORIX768_IMPL "$prog" --version 2>err.txt)
+      out=$(QUORIX768_CPU_DISABLE=$masked env -u QUORIX768_IMPL "$prog" --version 2>err.txt)
     else
-      out=$(QUORIX768_IMPL="$1" "$prog" --version 2>err.txt)
+      out=$(QUORIX768_CPU_DISABLE=$masked QUORIX768_IMPL="$1" "$prog" --version 2>err.txt)
     fi
     rc=$?
     expected="$(basename "$prog") (quorix_768) $version
 library $version, implementation $2"
-    [ $# -eq 3 ] && expected+="
-QUORIX768_IMPL='$3' ignored: unknown implementation, or this processor cannot run it"
+    [ $# -eq 4 ] && expected+="
+QUORIX768_IMPL='$3' ignored: $4"
     [ $rc -eq 0 ] && [ ! -s err.txt ] && [ "$out" = "$expected" ] ||
       fail "QUORIX768_IMPL '$1': status $rc, standard error '$(cat err.txt)', --version:
 $out
@@ -454,30 +456,44 @@ $expected"
   version_is "$default" "$default"
   version_is ref ref
   # Ignored: the implementation the library chose instead, and the value,
-  # shown with its unprintable bytes, quotes and backslashes escaped.
-  version_is nonesuch "$default" nonesuch
-  version_is "" "$default" ""
-  version_is "REF" "$default" "REF"
-  version_is $'a"b\\c\nd' "$default" 'a"b\x5Cc\x0Ad'
-  version_is "it's" "$default" 'it\x27s'
+  # shown with its unprintable bytes, quotes and backslashes escaped, with
+  # the reason: a name that is no implementation's, or an implementation's
+  # that this processor cannot run (one this build does not hold, or one
+  # whose features are masked).
+  unknown="unknown implementation" cannot="this processor cannot run it"
+  version_is nonesuch "$default" nonesuch "$unknown"
+  version_is "" "$default" "" "$unknown"
+  version_is "REF" "$default" "REF" "$unknown"
+  version_is $'a"b\\c\nd' "$default" 'a"b\x5Cc\x0Ad' "$unknown"
+  version_is "it's" "$default" 'it\x27s' "$unknown"
+  if [ -n "$unbuilt" ]; then
+    version_is "$unbuilt" "$default" "$unbuilt" "$cannot"
+  fi
+  masked=aes
+  fallback=$(QUORIX768_CPU_DISABLE=$masked env -u QUORIX768_IMPL "$prog" --version |
+             sed -n 's/^library .*, implementation //p')
+  if [ "$fallback" != "$default" ]; then
+    version_is "$default" "$fallback" "$default" "$cannot"
+  fi
+  masked=
   echo "--version: the implementation in use ($default), and an ignored QUORIX768_IMPL"
   ;;
 
 archive_entry)
-  nm=$1
-  shift
+  nm=$1 reference=$2
+  shift 2
   for pair in "$@"; do
     impl=${pair%%=*} prog=${pair#*=}
     have=$("$nm" --defined-only "$prog" | grep -cw 'T archive_original_main')
-    if [ "$impl" = ref ]; then
-      [ "$have" -eq 1 ] || fail "kat_ref lacks archive_original_main"
+    if [ "$impl" = "$reference" ]; then
+      [ "$have" -eq 1 ] || fail "kat_$impl lacks archive_original_main"
     else
       [ "$have" -eq 0 ] && [ "$("$nm" "$prog" | grep -c archive_original_main)" -eq 0 ] ||
         fail "kat_$impl holds archive_original_main"
     fi
     hidden=$("$nm" -g --defined-only "$prog" | grep -E 'sm3_bit|SM3_df|SM3_DRNG_Generate|progress_bar|run_suite' || true)
     [ -z "$hidden" ] || fail "kat_$impl exports file-local helpers: $hidden"
-    echo "kat_$impl: full-run entry $([ "$impl" = ref ] && echo present || echo absent), helpers file-local"
+    echo "kat_$impl: full-run entry $([ "$impl" = "$reference" ] && echo present || echo absent), helpers file-local"
   done
   ;;
 

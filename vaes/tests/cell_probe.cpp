@@ -1,14 +1,14 @@
 // Built with the VAES implementation's instruction-set flags.  Nothing here
 // instantiates a template shared with the rest of the test binary, so no
 // vector-built copy of a common function can be picked by the linker.
-#include "vaes/tests/cell_probe.hpp"
+#include "cell_probe.hpp"
 
 #include "tests/row_probe_ops.hpp"
-#include "vaes/vaes_cell.hpp"
+#include "../vaes_cell.hpp"
 
 namespace quorix::test::vaes_probe {
 
-using vaes::Ops;
+using QUORIX_ROW_NAMESPACE::Ops;
 
 Lanes aes_round(const Lanes &x, const Lanes &keys) {
     Lanes out;
@@ -29,6 +29,6 @@ void mix4(Lanes (&rows)[4], uint64_t reduction) {
 }  // namespace quorix::test::vaes_probe
 
 // The suite's probe: four cells a register, one row a register.
-QUORIX_DECLARE_TEST_PROBE(vaes)
-constinit const quorix::test::ImplementationProbe quorix::vaes::test_probe =
-    quorix::test::RowProbeOf<quorix::vaes::Ops>::probe;
+QUORIX_DECLARE_TEST_PROBE(QUORIX_ROW_NAMESPACE)
+constinit const quorix::test::ImplementationProbe quorix::QUORIX_ROW_NAMESPACE::test_probe =
+    quorix::test::RowProbeOf<quorix::QUORIX_ROW_NAMESPACE::Ops>::probe;

@@ -14,7 +14,7 @@
 #include "ref/quorix_ref_internal.hpp"
 #include "tests/fips197_vectors.hpp"
 #include "tests/test_support.hpp"
-#include "vaes/tests/cell_probe.hpp"
+#include "cell_probe.hpp"
 
 namespace quorix::test {
 namespace {
@@ -30,7 +30,7 @@ Lanes random_lanes(const Bytes &r, std::size_t at) {
 class VaesRows : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Implementation &vaes = implementation("vaes");
+        const Implementation &vaes = implementation(QUORIX_ROW_NAME);
         if (!runs_here(vaes)) GTEST_SKIP() << unavailable_reason(vaes);
     }
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The hash units of the two VAES implementations, checked in their
-# disassembly:
+# The hash units of the two VAES implementations (the instruction check of
+# both rows), checked in their disassembly:
 #  - instruction set:
 #    vaes (512-bit registers): VAES and AVX-512F (the programs check for
 #    these, and for AVX2, which -mavx512f lets the compiler use) and nothing
@@ -49,7 +49,8 @@ leaks='v?movq[[:space:]]+%[xyz]mm[0-9]+,%r|v?movd[[:space:]]+%[xyz]mm[0-9]+,%e|v
 # GNU objdump wraps long instructions unless told a width; llvm-objdump
 # does not, and writes its operands with a space after each comma.
 width=--insn-width=16
-[[ $("$objdump" --version 2>/dev/null) == *LLVM* ]] && width=
+version=$("$objdump" --version 2>/dev/null)
+grep LLVM <<<"$version" >/dev/null && width=
 failures=0 aesenc=0
 for obj in "${objects[@]}"; do
     asm=$("$objdump" -d $width "$obj") || { echo "FAIL: cannot disassemble $obj"; exit 1; }
