@@ -87,7 +87,7 @@ for case in "${refusals[@]}"; do
     rows=${case%%|*} message=${case#*|}
     configure refused x86_64 "$rows"
     [ "$rc" -ne 0 ] || fail "rows $rows: configured"
-    grep -F -- "$message" <<<"$log" >/dev/null || fail "rows $rows: no '$message' in: $(grep -A3 'Error' <<<"$log" | head -8)"
+    grep -F -- "$message" <<<"$log" >/dev/null || fail "rows $rows: no '$message' in: $(grep -A3 'Error' <<<"$log" | sed -n 1,8p)"
     echo "rows $rows refused: $message"
 done
 [ "$failures" -eq 0 ] || exit 1
