@@ -189,7 +189,7 @@ std::string quote_argument(const char *text) {
 // lists them.  A build holds those of its processor family, and the library
 // says which of them this processor runs.
 constexpr const char *kImplementationNames[] = {"ref",     "ct",   "split", "aesni",
-                                                "vaes256", "vaes", "armv8"};
+                                                "vaes256", "vaes", "armv8", "power8"};
 
 // Why --impl cannot use `name`, or nullptr when it can.
 const char *implementation_refusal(const char *name) {
