@@ -46,8 +46,8 @@ enum Feature : uint32_t {
     kAvx512 = 1u << 3,  // AVX-512F and BW, with the opmask and ZMM registers saved
     kVaes =
         1u << 4,  // x86 AES round instructions on 256-bit (and, with kAvx512, 512-bit) registers
-    kArmAes = 1u << 5,       // the ARMv8 Cryptography Extensions' AES instructions
-    kPowerCrypto = 1u << 6,  // POWER's vector crypto facility (vcipher, POWER8 and later)
+    kArmAes = 1u << 5,        // the ARMv8 Cryptography Extensions' AES instructions
+    kPowerCrypto = 1u << 10,  // POWER's vector crypto facility (vcipher, POWER8 and later)
 };
 
 struct FeatureName {
