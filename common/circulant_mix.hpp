@@ -1,6 +1,6 @@
 // The mixing of four cells by the circulant M = (2, 3, 1, 1) over GF(2^128),
 // for the implementations that keep one cell per vector register and have
-// no three-input XOR (aesni, armv8, power8).  Plain GNU vector arithmetic; the caller
+// no three-input XOR (aesni, armv8).  Plain GNU vector arithmetic; the caller
 // supplies the doubling under its modulus.  vaes256 uses the same formula
 // with each doubling split into its shift and its correction (see
 // vaes256/vaes256_cell.hpp).

@@ -12,7 +12,7 @@
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/vector_cells.hpp"
-#include "power8/power8_cell.hpp"
+#include "power8_cell.hpp"
 
 namespace quorix::power8 {
 

@@ -16,7 +16,7 @@
 #    either.
 # At least 16 vcipher (one round of the 16 cells) show that the round uses
 # the AES instruction and that the hash code was disassembled.
-#   power8_isa_check.sh <objdump> <object files...>   (a ;-list is split too)
+#   isa_check.sh <objdump> <object files...>   (a ;-list is split too)
 set -uo pipefail
 objdump=$1
 shift
