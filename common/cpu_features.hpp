@@ -15,7 +15,8 @@
 // take features away, never claim one the processor lacks.  Each name also
 // hides what builds on it, as a processor without the feature would lack
 // those too: "aes" hides VAES (every AES form, 128 bits wide or more), "avx"
-// hides AVX2 and AVX-512, "avx2" hides AVX-512.
+// hides AVX2 and AVX-512, "avx2" hides AVX-512.  "aes" names the AES
+// instructions of every processor (AES-NI, ARMv8's, POWER's vector crypto).
 //
 // The variable is read by the library's one rule for its environment
 // (common/environment.hpp).
@@ -27,7 +28,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#elif defined(__aarch64__) && defined(__linux__)
+#elif (defined(__aarch64__) || defined(__powerpc64__)) && defined(__linux__)
 #include <sys/auxv.h>
 #endif
 
@@ -45,7 +46,8 @@ enum Feature : uint32_t {
     kAvx512 = 1u << 3,  // AVX-512F and BW, with the opmask and ZMM registers saved
     kVaes =
         1u << 4,  // x86 AES round instructions on 256-bit (and, with kAvx512, 512-bit) registers
-    kArmAes = 1u << 5,  // the ARMv8 Cryptography Extensions' AES instructions
+    kArmAes = 1u << 5,        // the ARMv8 Cryptography Extensions' AES instructions
+    kPowerCrypto = 1u << 10,  // POWER's vector crypto facility (vcipher, POWER8 and later)
 };
 
 struct FeatureName {
@@ -61,6 +63,7 @@ inline constexpr FeatureName kFeatureNames[] = {
     {kAvx512, "avx512", "AVX-512F and AVX-512BW (enabled by the operating system)"},
     {kVaes, "vaes", "VAES"},
     {kArmAes, "aes", "the AES instructions (ARMv8 Cryptography Extensions)"},
+    {kPowerCrypto, "aes", "the vector crypto facility (POWER8 AES instructions)"},
 };
 
 // Bit 31 marks the word as read.
@@ -127,6 +130,13 @@ inline uint32_t read_processor() {
 #else
     return 0;
 #endif
+}
+#elif defined(__powerpc64__) && defined(__linux__)
+// Read from the kernel even where the compiler assumes the facility (as
+// Debian's ppc64le compiler does): only the units built for it use it.
+inline uint32_t read_processor() {
+    return (getauxval(AT_HWCAP2) & PPC_FEATURE2_HAS_VEC_CRYPTO) ? uint32_t{kPowerCrypto}
+                                                                : uint32_t{0};
 }
 #else
 inline uint32_t read_processor() { return 0; }

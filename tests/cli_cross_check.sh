@@ -4,13 +4,16 @@
 # bytes), a long input that streams over many blocks on two threads, and -c
 # with a good and a bad check file.
 # The digests are the golden dump's, so a fault in the target's build (byte
-# order, word size, bit masking) shows as a wrong line.
-#   cli_cross_check.sh "<emulator>" <quorix768sum> <dump expected output>
+# order, word size, bit masking) shows as a wrong line.  Given an
+# implementation, --version must name it as the one the library picked by
+# itself.
+#   cli_cross_check.sh "<emulator>" <quorix768sum> <dump expected output> [<implementation>]
 # An emulator of "" runs the program directly.
 set -uo pipefail
 read -r -a emulator <<<"$1"
 Q=$(realpath -- "$2")
 golden=$(realpath -- "$3")
+expected_impl=${4:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
@@ -42,6 +45,14 @@ t() {
         failures=$((failures + 1))
     fi
 }
+
+if [ -n "$expected_impl" ]; then
+    version=$(env -u QUORIX768_IMPL -u QUORIX768_CPU_DISABLE timeout 300 "${emulator[@]}" "$Q" --version 2>&1)
+    grep -x "library .*, implementation $expected_impl" >/dev/null <<<"$version" || {
+        echo "FAIL: --version does not name $expected_impl as the implementation in use: $version"
+        failures=$((failures + 1))
+    }
+fi
 
 printf abc >abc
 : >empty

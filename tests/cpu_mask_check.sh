@@ -9,11 +9,13 @@
 #       nothing on standard output, their failure status (2, 2, 1); the
 #       first mask also within a list, and a name that only begins or ends
 #       like it masks nothing
-#   cpu_mask_check.sh dispatch "<emulator>" <lib_probe> "<portable impls>" <impl|mask,...>...
+#   cpu_mask_check.sh dispatch "<emulator>" <lib_probe> "<portable impls>" [--chosen <impl>]
+#                     <impl|mask,...>...
 #       with one of an implementation's masks set, the library chooses
 #       another implementation, the same whether the masked one is forced
 #       or not; with every mask set, one of the portable implementations;
-#       the digest stays the same
+#       the digest stays the same.  With --chosen, the library picks <impl>
+#       by itself when nothing is masked
 #   cpu_mask_check.sh dump     "<emulator>" <dump program> <expected output>
 #   cpu_mask_check.sh kat      "<emulator>" <kat program> <folder> <selection> <pinned sums>
 #       the selected KAT files equal the pinned ones
@@ -99,8 +101,12 @@ refuse)
     done
     ;;
 dispatch)
-    probe=$1 portable=$2
+    probe=$1 portable=$2 chosen=
     shift 2
+    if [ "${1:-}" = --chosen ]; then
+        chosen=$2
+        shift 2
+    fi
     # choice <masks> [<forced>]: "<implementation> <digest>" of the probe.
     choice() {
         if [ -n "${2:-}" ]; then
@@ -112,6 +118,8 @@ dispatch)
     }
     got=$(choice "")
     [ "${got#* }" = "$abc" ] || fail "by itself: wrong output: $got"
+    [ -z "$chosen" ] || [ "${got%% *}" = "$chosen" ] ||
+        fail "by itself: the library chooses ${got%% *}, not $chosen"
     echo "by itself: ${got%% *}"
     every=
     for row in "$@"; do

@@ -51,10 +51,26 @@ std::vector<Feature> features() {
             {"avx512", cpu::kAvx512,
              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0},
             {"vaes", cpu::kVaes, processor_has_vaes()},
-            {"armaes", cpu::kArmAes, 0}};
+            {"armaes", cpu::kArmAes, 0},
+            {"powercrypto", cpu::kPowerCrypto, 0}};
+#elif defined(__powerpc64__) && defined(__linux__)
+    // glibc's copy of the kernel's hardware capabilities, read by the
+    // compiler's own code.
+    return {{"aes", cpu::kAesni, 0},
+            {"avx", cpu::kAvx, 0},
+            {"avx2", cpu::kAvx2, 0},
+            {"avx512", cpu::kAvx512, 0},
+            {"vaes", cpu::kVaes, 0},
+            {"armaes", cpu::kArmAes, 0},
+            {"powercrypto", cpu::kPowerCrypto, __builtin_cpu_supports("vcrypto") != 0}};
 #else
-    return {{"aes", cpu::kAesni, 0},     {"avx", cpu::kAvx, 0},   {"avx2", cpu::kAvx2, 0},
-            {"avx512", cpu::kAvx512, 0}, {"vaes", cpu::kVaes, 0}, {"armaes", cpu::kArmAes, -1}};
+    return {{"aes", cpu::kAesni, 0},
+            {"avx", cpu::kAvx, 0},
+            {"avx2", cpu::kAvx2, 0},
+            {"avx512", cpu::kAvx512, 0},
+            {"vaes", cpu::kVaes, 0},
+            {"armaes", cpu::kArmAes, -1},
+            {"powercrypto", cpu::kPowerCrypto, -1}};
 #endif
 }
 
