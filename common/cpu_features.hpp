@@ -52,9 +52,9 @@ enum Feature : uint32_t {
     kAvx512 = 1u << 3,  // AVX-512F and BW, with the opmask and ZMM registers saved
     kVaes =
         1u << 4,  // x86 AES round instructions on 256-bit (and, with kAvx512, 512-bit) registers
-    kArmAes = 1u << 5,  // the ARMv8 Cryptography Extensions' AES instructions
-    kSsse3 = 1u << 6,   // x86 SSSE3 (the byte shuffle PSHUFB)
-    kNeon = 1u << 7,    // Arm NEON (Advanced SIMD): always there on AArch64
+    kArmAes = 1u << 5,      // the ARMv8 Cryptography Extensions' AES instructions
+    kSsse3 = 1u << 6,       // x86 SSSE3 (the byte shuffle PSHUFB)
+    kNeon = 1u << 7,        // Arm NEON (Advanced SIMD): always there on AArch64
     kS390Vector = 1u << 8,  // the z/Architecture vector facility (z13 and later)
     kSimd128 = 1u << 9,     // WebAssembly SIMD128
 };

@@ -6,7 +6,10 @@
 #   cpu_mask_check.sh refuse   "<emulator>" <feature> "<missing, as named>" <dump> <bench> <kat>
 #       the programs refuse to start: one line naming what is missing,
 #       nothing on standard output, their failure status (2, 2, 1); with
-#       other features masked they run
+#       other features masked they run.  A program given as "" is not built
+#       for the target (the benchmark without a cycle counter).
+#   cpu_mask_check.sh refuse_model "<emulator of a model without it>" "<missing>" <dump> <bench> <kat>
+#       the same refusal with nothing masked
 #   cpu_mask_check.sh dispatch "<emulator>" <lib_probe> <mask> <masked impl> <fallback> [<chosen>]
 #       with the features of <mask> masked the library chooses <fallback>,
 #       also when <masked impl> is forced; by itself it chooses <chosen>;
@@ -51,6 +54,7 @@ refuse)
     cd "$tmp" || exit 1
     for case in "$dump|2|" "$bench|2|x 0" "$kat|1|"; do
         IFS='|' read -r prog status args <<<"$case"
+        [ -n "$prog" ] || continue
         name=$(basename "$prog")
         # shellcheck disable=SC2086
         run -u QUORIX768_CPU_DISABLE QUORIX_KAT_TESTS=none -- "$prog" $args
@@ -74,6 +78,23 @@ refuse)
             run QUORIX768_CPU_DISABLE="$mask" QUORIX_KAT_TESTS=none -- "$prog" $args
             [ "$rc" -eq 0 ] || fail "$name masking '$mask': exit status $rc: $(head -c 200 "$tmp/err")"
         done
+    done
+    ;;
+refuse_model)
+    missing=$1 dump=$2 bench=$3 kat=$4
+    cd "$tmp" || exit 1
+    for case in "$dump|2|" "$bench|2|x 0" "$kat|1|"; do
+        IFS='|' read -r prog status args <<<"$case"
+        [ -n "$prog" ] || continue
+        name=$(basename "$prog")
+        want="$name: this processor lacks $missing, which this build requires"
+        # shellcheck disable=SC2086
+        run -u QUORIX768_CPU_DISABLE QUORIX_KAT_TESTS=none -- "$prog" $args
+        [ "$rc" -eq "$status" ] || fail "$name: exit status $rc, expected $status"
+        [ -s "$tmp/out" ] && fail "$name: wrote to standard output"
+        [ "$(cat "$tmp/err")" = "$want" ] ||
+            fail "$name: standard error '$(head -c 300 "$tmp/err")', expected '$want'"
+        echo "$name: '$want', status $status"
     done
     ;;
 dispatch)

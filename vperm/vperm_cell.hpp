@@ -40,13 +40,13 @@ inline constexpr uint32_t kNeeds = cpu::kSimd128;
 template <class F>
 constexpr Bytes16 lane_permutation(F source) {
     Bytes16 p{};
-    for (int k = 0; k < 16; ++k)
-        p[lane_of(k)] = static_cast<uint8_t>(lane_of(source(k)));
+    for (int k = 0; k < 16; ++k) p[lane_of(k)] = static_cast<uint8_t>(lane_of(source(k)));
     return p;
 }
 
 // ShiftRows: row r of column c (cell byte 4c + r) takes row r of column c + r.
-inline constexpr Bytes16 kShiftRows = lane_permutation([](int k) { return (k + 4 * (k % 4)) % 16; });
+inline constexpr Bytes16 kShiftRows =
+    lane_permutation([](int k) { return (k + 4 * (k % 4)) % 16; });
 // Row r of every column takes row r + n of the same column.
 template <int n>
 inline constexpr Bytes16 kRowsUp = lane_permutation([](int k) { return (k & ~3) | ((k + n) & 3); });

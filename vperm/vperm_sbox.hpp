@@ -82,7 +82,8 @@ constexpr uint8_t find_beta() {
     for (int b = 2; b < 256; ++b) {
         uint8_t power[9] = {1};
         for (int i = 1; i < 9; ++i) power[i] = tower_mul(power[i - 1], static_cast<uint8_t>(b));
-        if ((power[8] ^ power[4] ^ power[3] ^ power[1] ^ power[0]) == 0) return static_cast<uint8_t>(b);
+        if ((power[8] ^ power[4] ^ power[3] ^ power[1] ^ power[0]) == 0)
+            return static_cast<uint8_t>(b);
     }
     return 0;
 }

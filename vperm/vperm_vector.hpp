@@ -58,7 +58,8 @@
 #include <wasm_simd128.h>
 #define QUORIX_VPERM_SIMD128 1
 #else
-#error "vperm is built for x86 with SSSE3, Arm with NEON, s390x with the vector facility and WebAssembly SIMD128 only"
+#error \
+    "vperm is built for x86 with SSSE3, Arm with NEON, s390x with the vector facility and WebAssembly SIMD128 only"
 #endif
 
 namespace quorix::vperm {
@@ -101,8 +102,8 @@ QUORIX_ALWAYS_INLINE u8x16 shuffle(u8x16 table, u8x16 index) {
         vcombine_u8(vtbl2_u8(halves, vget_low_u8(i)), vtbl2_u8(halves, vget_high_u8(i))));
 #elif defined(QUORIX_VPERM_ZVECTOR)
     using zv = __vector unsigned char;
-    return reinterpret_cast<u8x16>(vec_perm(reinterpret_cast<zv>(table), reinterpret_cast<zv>(u8x16{}),
-                                            reinterpret_cast<zv>(index)));
+    return reinterpret_cast<u8x16>(vec_perm(
+        reinterpret_cast<zv>(table), reinterpret_cast<zv>(u8x16{}), reinterpret_cast<zv>(index)));
 #elif defined(QUORIX_VPERM_SIMD128)
     return reinterpret_cast<u8x16>(
         wasm_i8x16_swizzle(reinterpret_cast<v128_t>(table), reinterpret_cast<v128_t>(index)));
