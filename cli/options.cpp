@@ -191,7 +191,7 @@ constexpr char kCannotRun[] = "unknown implementation, or this processor cannot 
 // lists them.  A build holds those of its processor family, and the library
 // says which of them this processor runs.
 constexpr const char *kImplementationNames[] = {"ref",     "ct",   "split", "aesni",
-                                                "vaes256", "vaes", "armv8"};
+                                                "vaes256", "vaes", "armv8", "vperm"};
 
 // Why --impl cannot use `name`, or nullptr when it can.
 const char *implementation_refusal(const char *name) {

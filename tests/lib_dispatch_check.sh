@@ -4,8 +4,9 @@
 # (when the processor can run it); unknown names are ignored; the reference
 # implementations ref and split are never chosen by themselves; an older
 # processor, emulated with qemu-user, gets what it can run: the constant-time
-# portable ct on a baseline x86-64 model and on Westmere (AES-NI but no AVX),
-# aesni on Haswell.
+# portable ct on a baseline x86-64 model (no SSSE3), the vector-permute vperm
+# where it is built on Nehalem (SSSE3, no AES-NI) and Westmere (AES-NI but no
+# AVX), aesni on Haswell.
 #   lib_dispatch_check.sh <probe> "<implementations>" <emulate old processors: yes|no>
 set -uo pipefail
 probe=$1
@@ -35,7 +36,9 @@ done
 if [ "$emulate" != yes ]; then
     echo "older processors not emulated in this build"
 elif qemu=$(command -v qemu-x86_64); then
-    for case in "qemu64 ct" "Nehalem ct" "Westmere ct" "Haswell aesni"; do
+    vector=ct
+    grep -w vperm <<<"$impls" >/dev/null && vector=vperm
+    for case in "qemu64 ct" "Nehalem $vector" "Westmere $vector" "Haswell aesni"; do
         cpu=${case% *} want=${case#* }
         out=$(env -u QUORIX768_IMPL timeout 120 "$qemu" -cpu "$cpu" "$probe" 2>/dev/null)
         [ "$out" = "$want $abc" ] || fail "on $cpu: expected $want, got: $out"
