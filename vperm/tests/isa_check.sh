@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# vperm's hash units on x86 (64- and 32-bit), checked in their disassembly:
+#  - instruction set: SSSE3 and older only (nothing VEX- or EVEX-encoded,
+#    nothing of SSE4 or later, no AES or carry-less multiplication);
+#  - constant time: no instruction moves anything from a vector register
+#    into a general register or the flags (MOVD/MOVQ to a general register,
+#    PMOVMSKB, MOVMSKPS/PD, PEXTRW, COMIS/UCOMIS, conversions to integers),
+#    and in the rounds (every stretch of code where PSHUFB follows PSHUFB)
+#    no memory operand with an index register and no byte load into a
+#    general register: the table lookup a round through memory would need.
+#    The state lives in vector registers and their spill slots, and the
+#    S-box's tables are shuffle operands, so no branch and no memory address
+#    can depend on it.  (Outside the rounds the mode indexes its schedule
+#    and the message's tail by public counts.)
+# At least 15 PSHUFB (one round) show that the hash code was disassembled.
+#   isa_check.sh <objdump> <object files...>   (a ;-list is split too)
+set -uo pipefail
+objdump=$1
+shift
+IFS=';' read -r -a objects <<<"$(IFS=';'; echo "$*")"
+
+gpr='%[re]?([abcd]x|[sd]i|[sb]p|[0-9]+[dwb]?|[abcd]l)'
+later='^(v[a-z0-9]+|pblendvb|blendv[a-z]*|pblendw|blendp[sd]|ptest|pextr[bdq]|pinsr[bdq]|extractps|insertps|pmovzx[a-z]*|pmovsx[a-z]*|pmin[su][bdw]|pmax[su][bdw]|pcmpeqq|pcmpgtq|pmulld|pmuldq|packusdw|round[ps][sd]|dpp[sd]|mpsadbw|phminposuw|movntdqa|pcmp[ei]str[im]|crc32[a-z]*|popcnt|aes[a-z]*|pclmul[a-z]*|sha[0-9a-z]*) |%[yz]mm|%k[0-7]'
+leaks="^(movd|movq) %xmm[0-9]+,$gpr|^(pmovmskb|movmskps|movmskpd|pextrw) |^u?comis[sd] |^cvtt?s[sd]2si "
+lookups='^mov[sz]b[a-z]* [^,]*\(|\([^)]*,%[a-z0-9]+(,[1248])?\)'
+
+failures=0 shuffles=0
+for obj in "${objects[@]}"; do
+    asm=$("$objdump" -d --no-show-raw-insn "$obj") || { echo "FAIL: cannot disassemble $obj"; exit 1; }
+    name=$(basename "$obj")
+    # One line per instruction: the mnemonic and its operands.
+    insns=$(sed -n 's/^ *[0-9a-f]\+:\t\(.*\)$/\1/p' <<<"$asm" | sed 's/ *#.*$//; s/[[:space:]]\+/ /g')
+    insns=$(grep -v -E '(^| )nop[a-z]*( |$)' <<<"$insns")
+    # The rounds: from 20 instructions before a PSHUFB to 20 after the last
+    # PSHUFB that follows it within 40 instructions (LEA reads no memory).
+    rounds=$(awk '{ line[NR] = $0; if ($1 == "pshufb") at[++n] = NR }
+        END { for (i = 1; i <= n; i = j) {
+                  for (j = i + 1; j <= n && at[j] - at[j - 1] <= 40; ++j) {}
+                  for (k = at[i] - 20; k <= at[j - 1] + 20; ++k) if ((k in line) && line[k] !~ /^lea /) print line[k] } }' <<<"$insns")
+    for kind in "later|insns|instructions beyond SSSE3" \
+                "leaks|insns|moves from vector registers to general registers or flags" \
+                "lookups|rounds|memory reads at an address from a general register in its rounds"; do
+        IFS='|' read -r pattern where what <<<"$kind"
+        bad=$(grep -E "${!pattern}" <<<"${!where}")
+        if [ -n "$bad" ]; then
+            echo "FAIL: $name uses $what:"
+            head -10 <<<"$bad"
+            failures=$((failures + 1))
+        fi
+    done
+    n=$(grep -cE '^pshufb ' <<<"$insns")
+    shuffles=$((shuffles + n))
+    echo "$name: $n PSHUFB, $(grep -c . <<<"$insns") instructions"
+done
+if [ "$shuffles" -lt 15 ]; then
+    echo "FAIL: fewer than 15 PSHUFB in the hash units"
+    failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ] || exit 1
+echo "SSSE3 only; nothing moves from vector registers to general registers or flags, and no table is read through one"
