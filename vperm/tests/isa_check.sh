@@ -5,13 +5,15 @@
 #  - constant time: no instruction moves anything from a vector register
 #    into a general register or the flags (MOVD/MOVQ to a general register,
 #    PMOVMSKB, MOVMSKPS/PD, PEXTRW, COMIS/UCOMIS, conversions to integers),
-#    and in the rounds (every stretch of code where PSHUFB follows PSHUFB)
-#    no memory operand with an index register and no byte load into a
+#    and in the rounds (straight-line code from one PSHUFB to another) no
+#    memory operand with an index register and no byte load into a
 #    general register: the table lookup a round through memory would need.
 #    The state lives in vector registers and their spill slots, and the
 #    S-box's tables are shuffle operands, so no branch and no memory address
 #    can depend on it.  (Outside the rounds the mode indexes its schedule
-#    and the message's tail by public counts.)
+#    and the message's tail by public counts; on 32-bit x86 the compiler
+#    also does the mode's 64-bit counts in vector registers, so there the
+#    moves are looked for in the rounds only.)
 # At least 15 PSHUFB (one round) show that the hash code was disassembled.
 #   isa_check.sh <objdump> <object files...>   (a ;-list is split too)
 set -uo pipefail
@@ -31,14 +33,15 @@ for obj in "${objects[@]}"; do
     # One line per instruction: the mnemonic and its operands.
     insns=$(sed -n 's/^ *[0-9a-f]\+:\t\(.*\)$/\1/p' <<<"$asm" | sed 's/ *#.*$//; s/[[:space:]]\+/ /g')
     insns=$(grep -v -E '(^| )nop[a-z]*( |$)' <<<"$insns")
-    # The rounds: from 20 instructions before a PSHUFB to 20 after the last
-    # PSHUFB that follows it within 40 instructions (LEA reads no memory).
-    rounds=$(awk '{ line[NR] = $0; if ($1 == "pshufb") at[++n] = NR }
-        END { for (i = 1; i <= n; i = j) {
-                  for (j = i + 1; j <= n && at[j] - at[j - 1] <= 40; ++j) {}
-                  for (k = at[i] - 20; k <= at[j - 1] + 20; ++k) if ((k in line) && line[k] !~ /^lea /) print line[k] } }' <<<"$insns")
+    # The rounds: every stretch of straight-line code from one PSHUFB to
+    # the next (LEA reads no memory).
+    rounds=$(awk '$1 == "pshufb" { if (n > 0 && straight) printf "%s", gap; print; n++; gap = ""; straight = 1; next }
+        /^(j[a-z]*|call|ret|loop[a-z]*)( |$)/ { straight = 0 }
+        !/^lea / { gap = gap $0 "\n" }' <<<"$insns")
+    leak_scope=insns
+    grep 'file format elf32-i386' <<<"$asm" >/dev/null && leak_scope=rounds
     for kind in "later|insns|instructions beyond SSSE3" \
-                "leaks|insns|moves from vector registers to general registers or flags" \
+                "leaks|$leak_scope|moves from vector registers to general registers or flags" \
                 "lookups|rounds|memory reads at an address from a general register in its rounds"; do
         IFS='|' read -r pattern where what <<<"$kind"
         bad=$(grep -E "${!pattern}" <<<"${!where}")

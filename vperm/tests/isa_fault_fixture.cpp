@@ -9,7 +9,7 @@ namespace {
 
 u8x16 read_from_memory(const Bytes16 &table, u8x16 index) {
     u8x16 out;
-    for (int i = 0; i < 16; ++i) out[i] = index[i] < 16 ? table[index[i]] : 0;
+    for (int i = 0; i < 16; ++i) out[i] = table[index[i] & 15];
     return out;
 }
 
