@@ -109,18 +109,26 @@ constexpr Isomorphism make_isomorphism() {
 
 inline constexpr Isomorphism kPhi = make_isomorphism();
 
-// The linear part of the S-box's affine map: A(a) = S(a^-1) + 0x63 on the
-// basis, and linear in between.
+// The linear part of the S-box's affine map on the basis: A(e) = S(e^-1) +
+// 0x63 for e = 1, 2, 4, ..., 128.
+constexpr std::array<uint8_t, 8> make_affine_basis() {
+    std::array<uint8_t, 8> basis{};
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t e = static_cast<uint8_t>(1u << i);
+        int inv = 1;
+        while (gf256_mul(e, static_cast<uint8_t>(inv)) != 1) ++inv;
+        basis[i] = static_cast<uint8_t>(kSbox[inv] ^ 0x63);
+    }
+    return basis;
+}
+
+inline constexpr std::array<uint8_t, 8> kAffineBasis = make_affine_basis();
+
+// A, linear in between.
 constexpr uint8_t affine_linear(uint8_t a) {
     uint8_t out = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (!(a >> i & 1)) continue;
-        const uint8_t e = static_cast<uint8_t>(1u << i);
-        uint8_t inv = 0;
-        for (int b = 1; b < 256; ++b)
-            if (gf256_mul(e, static_cast<uint8_t>(b)) == 1) inv = static_cast<uint8_t>(b);
-        out ^= static_cast<uint8_t>(kSbox[inv] ^ 0x63);
-    }
+    for (int i = 0; i < 8; ++i)
+        if (a >> i & 1) out ^= kAffineBasis[i];
     return out;
 }
 
