@@ -110,7 +110,7 @@ struct Ops {
         const u8x16 s1 = shuffle(s, from_bytes(kRowsUp<1>));
         const u8x16 w = s ^ s1;
         const u8x16 out = gf256_double(w) ^ s1 ^ shuffle(w, from_bytes(kRowsUp<2>)) ^ as_bytes(key);
-        return QUORIX_AES_ROUND_TAINT(reinterpret_cast<vec>(out), cell, key);
+        return reinterpret_cast<vec>(out);
     }
 
     // Multiplication by alpha shifts the 128-bit cell left by one and folds
