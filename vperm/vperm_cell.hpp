@@ -100,16 +100,20 @@ struct Ops {
     // SubBytes works on each byte where it is, so ShiftRows goes first.
     // MixColumns, row r of a column out of the S-box outputs s:
     //   2 s_r + 3 s_r+1 + s_r+2 + s_r+3 = 2 w_r + s_r+1 + w_r+2,  w_r = s_r + s_r+1,
-    // two shuffles and one byte doubling.
+    // two shuffles and one byte doubling.  MixColumns keeps a constant in
+    // every byte as it is (2 + 3 + 1 + 1 = 1), so the S-box's constant joins
+    // the round key, where the compiler folds the two.
     QUORIX_ALWAYS_INLINE static vec aes_round(vec cell, vec key) {
         const auto lookup = [](const Bytes16 &table, u8x16 index) {
             return shuffle(from_bytes(table), index);
         };
-        const u8x16 s = sub_bytes(shuffle(as_bytes(cell), from_bytes(kShiftRows)), lookup);
+        const u8x16 s =
+            sub_bytes_less_constant(shuffle(as_bytes(cell), from_bytes(kShiftRows)), lookup);
         QUORIX_INJECTED_LEAK(s[0]);
         const u8x16 s1 = shuffle(s, from_bytes(kRowsUp<1>));
         const u8x16 w = s ^ s1;
-        const u8x16 out = gf256_double(w) ^ s1 ^ shuffle(w, from_bytes(kRowsUp<2>)) ^ as_bytes(key);
+        const u8x16 out = gf256_double(w) ^ s1 ^ shuffle(w, from_bytes(kRowsUp<2>)) ^
+                          (as_bytes(key) ^ kSboxConstant);
         return reinterpret_cast<vec>(out);
     }
 

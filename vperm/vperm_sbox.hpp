@@ -10,22 +10,27 @@
 //
 // The inverse.  With the norm D = h^2 nu + h l + l^2 and j = h + l,
 //   (h Y + l)^-1 = h' Y + j'  with  h' = h / D  and  j' = j / D,
-// and, since D = h^2 nu + l j (h l + l^2 = l j),
-//   D / h = h nu + l j / h = h nu + 1 / (1/l + 1/j)          (h = l + j)
-//   D / j = j nu + l + l^2 nu / j = j nu + 1 / (1/l + nu / (j + l nu)).
-// Written with the unary maps inv(a) = 1/a, inv_nu(a) = 1/(nu a) and
-// nu_inv(a) = nu / a, and t(l) = l (1 + nu) (so j + l nu = h + t(l)):
-//   h' = inv_nu(h + inv_nu(inv(l) + inv(j)))
-//   j' = inv_nu(j + inv_nu(inv(l) + nu_inv(h + t(l))))
-// Every step is a lookup of a nibble or a XOR of two.  Where a true
-// denominator is 0 the tables give "infinity", 0x90: a XOR with a nibble
-// keeps it of the form 0x90 + n, whose lookup is 0 (1 / infinity), and two
-// infinities XOR to 0, which is right too (both came from l = j = 0).  The
-// compile-time check below runs all 256 bytes through exactly this code and
-// checks both the S-box and that every index is a nibble or 0x90 + n.
+// and D = h^2 nu + l j (h l + l^2 = l j).  With a = 1 / (nu h),
+//   1 / (1/l + a) = l / (1 + a l),  so  X = 1 / (1/l + a) + j = (h + a l j) / (1 + a l)
+// (as l + j = h), whose numerator is D / (nu h): X = D / (nu h + l), and in
+// the same way Y = 1 / (1/j + a) + l = D / (nu h + j).  Their inverses
+//   P = 1/X = nu h' + l / D = (1 + nu) h' + j',   Q = 1/Y = nu h' + j'
+// give h' = P + Q and j' = nu P + (1 + nu) Q: the inverse is linear in P and
+// Q, so the output tables take X and Y and invert them on the way.  Five
+// lookups and four XORs:
+//   a = inv_nu(h),  X = inv(inv(l) + a) + j,  Y = inv(inv(j) + a) + l.
+// Where a true denominator is 0 the tables give "infinity", 0x90: a XOR with
+// a nibble keeps it of the form 0x90 + n, whose lookup is 0 (1 / infinity),
+// and two infinities XOR to 0, which is right too.  The compile-time check
+// below runs all 256 bytes through exactly this code and checks both the
+// S-box and that every index is a nibble or 0x90 + n.
 //
-// The output.  S(x) = A(x^-1) + 0x63 with A linear, so S is the XOR of a
-// lookup of h' (A(phi^-1(h' Y))) and one of j' (A(phi^-1(j')) + 0x63).
+// The output.  S(x) = A(x^-1) + 0x63 with A linear over GF(2): the XOR of a
+// lookup of X, A(phi^-1((1/X) Y + nu / X)), and one of Y,
+// A(phi^-1((1/Y) Y + (1 + nu) / Y)).  Both are 0 for an infinite X or Y, and
+// both are for x = 0, so the constant 0x63 is left to the caller
+// (kSboxConstant), which adds it with the round key (MixColumns keeps a
+// constant in every byte as it is).
 #pragma once
 
 #include <array>
@@ -134,11 +139,12 @@ constexpr uint8_t affine_linear(uint8_t a) {
 
 // ------------------------------------------------------------ the tables
 inline constexpr uint8_t kInfinity = 0x90;
+inline constexpr uint8_t kSboxConstant = 0x63;
 
 struct SboxTables {
     Bytes16 in_low, in_high;  // phi of the low and of the high nibble: (h << 4) | l
-    Bytes16 inv, inv_nu, nu_inv, t;
-    Bytes16 out_h, out_j;
+    Bytes16 inv, inv_nu;
+    Bytes16 out_x, out_y;
 };
 
 constexpr SboxTables make_sbox_tables() {
@@ -148,10 +154,9 @@ constexpr SboxTables make_sbox_tables() {
         s.in_high[n] = kPhi.to_tower[n << 4];
         s.inv[n] = n == 0 ? kInfinity : gf16_inv(n);
         s.inv_nu[n] = n == 0 ? kInfinity : gf16_inv(gf16_mul(kNu, n));
-        s.nu_inv[n] = n == 0 ? kInfinity : gf16_mul(kNu, gf16_inv(n));
-        s.t[n] = gf16_mul(n, 1 ^ kNu);
-        s.out_h[n] = affine_linear(kPhi.from_tower[n << 4]);
-        s.out_j[n] = affine_linear(kPhi.from_tower[n]) ^ 0x63;
+        const uint8_t q = n == 0 ? 0 : gf16_inv(n);
+        s.out_x[n] = affine_linear(kPhi.from_tower[q << 4 | gf16_mul(kNu, q)]);
+        s.out_y[n] = affine_linear(kPhi.from_tower[q << 4 | gf16_mul(1 ^ kNu, q)]);
     }
     return s;
 }
@@ -159,21 +164,20 @@ constexpr SboxTables make_sbox_tables() {
 inline constexpr SboxTables kSboxTables = make_sbox_tables();
 
 // ------------------------------------------------------------ the S-box
-// SubBytes on every byte lane of V: u8x16 with the vector shuffle, or a
-// single byte (Scalar below) for the compile-time check.  Lookup is
-// lookup(table, index) of the shuffle's meaning.
+// SubBytes less its constant on every byte lane of V: u8x16 with the vector
+// shuffle, or a single byte (ScalarLookup below) for the compile-time check.
+// Lookup is lookup(table, index) of the shuffle's meaning.
 template <class V, class Lookup>
-QUORIX_ALWAYS_INLINE constexpr V sub_bytes(V x, Lookup lookup) {
+QUORIX_ALWAYS_INLINE constexpr V sub_bytes_less_constant(V x, Lookup lookup) {
     const SboxTables &k = kSboxTables;
     const V low = V(x & 15), high = V(x >> 4);
     const V p = V(lookup(k.in_low, low) ^ lookup(k.in_high, high));
     const V l = V(p & 15), h = V(p >> 4);
     const V j = V(h ^ l);
-    const V inv_l = lookup(k.inv, l);
-    const V h_out = lookup(k.inv_nu, V(h ^ lookup(k.inv_nu, V(inv_l ^ lookup(k.inv, j)))));
-    const V j_out = lookup(
-        k.inv_nu, V(j ^ lookup(k.inv_nu, V(inv_l ^ lookup(k.nu_inv, V(h ^ lookup(k.t, l)))))));
-    return V(lookup(k.out_h, h_out) ^ lookup(k.out_j, j_out));
+    const V a = lookup(k.inv_nu, h);
+    const V x_out = V(lookup(k.inv, V(lookup(k.inv, l) ^ a)) ^ j);
+    const V y_out = V(lookup(k.inv, V(lookup(k.inv, j) ^ a)) ^ l);
+    return V(lookup(k.out_x, x_out) ^ lookup(k.out_y, y_out));
 }
 
 // One byte through the same code, noting any index of another form than a
@@ -190,7 +194,9 @@ struct ScalarLookup {
 constexpr bool sub_bytes_is_the_sbox() {
     bool stray = false;
     for (int x = 0; x < 256; ++x)
-        if (sub_bytes(static_cast<uint8_t>(x), ScalarLookup{&stray}) != kSbox[x]) return false;
+        if ((sub_bytes_less_constant(static_cast<uint8_t>(x), ScalarLookup{&stray}) ^
+             kSboxConstant) != kSbox[x])
+            return false;
     return !stray;
 }
 static_assert(sub_bytes_is_the_sbox());

@@ -14,7 +14,7 @@
 #    and the message's tail by public counts; on 32-bit x86 the compiler
 #    also does the mode's 64-bit counts in vector registers, so there the
 #    moves are looked for in the rounds only.)
-# At least 15 PSHUFB (one round) show that the hash code was disassembled.
+# At least 12 PSHUFB (one round) show that the hash code was disassembled.
 #   isa_check.sh <objdump> <object files...>   (a ;-list is split too)
 set -uo pipefail
 objdump=$1
@@ -30,8 +30,11 @@ failures=0 shuffles=0
 for obj in "${objects[@]}"; do
     asm=$("$objdump" -d --no-show-raw-insn "$obj") || { echo "FAIL: cannot disassemble $obj"; exit 1; }
     name=$(basename "$obj")
-    # One line per instruction: the mnemonic and its operands.
-    insns=$(sed -n 's/^ *[0-9a-f]\+:\t\(.*\)$/\1/p' <<<"$asm" | sed 's/ *#.*$//; s/[[:space:]]\+/ /g')
+    # One line per instruction: the mnemonic and its operands, as GNU and
+    # LLVM objdump print them alike (LLVM's operand suffixes dropped where
+    # GNU prints none that matters here: movq stays movq).
+    insns=$(sed -n 's/^ *[0-9a-f]\+:[[:space:]]*\(.*\)$/\1/p' <<<"$asm" |
+        sed 's/ *#.*$//; s/[[:space:]]\+/ /g; s/, /,/g; s/ $//')
     insns=$(grep -v -E '(^| )nop[a-z]*( |$)' <<<"$insns")
     # The rounds: every stretch of straight-line code from one PSHUFB to
     # the next (LEA reads no memory).
@@ -55,8 +58,8 @@ for obj in "${objects[@]}"; do
     shuffles=$((shuffles + n))
     echo "$name: $n PSHUFB, $(grep -c . <<<"$insns") instructions"
 done
-if [ "$shuffles" -lt 15 ]; then
-    echo "FAIL: fewer than 15 PSHUFB in the hash units"
+if [ "$shuffles" -lt 12 ]; then
+    echo "FAIL: fewer than 12 PSHUFB in the hash units"
     failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ] || exit 1

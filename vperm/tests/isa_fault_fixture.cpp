@@ -23,8 +23,8 @@ extern "C" void quorix_vperm_isa_fault_fixture(state_4x4 *st) {
                                           : shuffle(from_bytes(table), index);
     };
     for (cell128 &c : st->cell) {
-        const u8x16 s =
-            sub_bytes(shuffle(as_bytes(Ops::load_cell(&c)), from_bytes(kShiftRows)), lookup);
+        const u8x16 s = sub_bytes_less_constant(
+            shuffle(as_bytes(Ops::load_cell(&c)), from_bytes(kShiftRows)), lookup);
         const u8x16 s1 = shuffle(s, from_bytes(kRowsUp<1>));
         const u8x16 w = s ^ s1;
         Ops::store_cell(
