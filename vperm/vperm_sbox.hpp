@@ -23,7 +23,7 @@
 // a nibble keeps it of the form 0x90 + n, whose lookup is 0 (1 / infinity),
 // and two infinities XOR to 0, which is right too.  The compile-time check
 // below runs all 256 bytes through exactly this code and checks both the
-// S-box and that every index is a nibble or 0x90 + n.
+// S-box and that every index means the same to every target's shuffle.
 //
 // The output.  S(x) = A(x^-1) + 0x63 with A linear over GF(2): the XOR of a
 // lookup of X, A(phi^-1((1/X) Y + nu / X)), and one of Y,
@@ -180,14 +180,19 @@ QUORIX_ALWAYS_INLINE constexpr V sub_bytes_less_constant(V x, Lookup lookup) {
     return V(lookup(k.out_x, x_out) ^ lookup(k.out_y, y_out));
 }
 
-// One byte through the same code, noting any index of another form than a
-// nibble or 0x90 + n (on which the shuffles of the targets disagree).
+// One byte through the same code, looked up as each target's shuffle does,
+// noting any index on which they disagree: PSHUFB zeroes an index with bit
+// 7 set and reads its low four bits otherwise, TBL and swizzle zero one of
+// 16 or more, VPERM (with a zero second operand) zeroes one with bit 4 set
+// and reads its low four bits otherwise.
 struct ScalarLookup {
     bool *stray;
     constexpr uint8_t operator()(const Bytes16 &table, uint8_t index) const {
-        if (index < 16) return table[index];
-        if ((index & 0xf0) != kInfinity) *stray = true;
-        return 0;
+        const uint8_t ssse3 = index & 0x80 ? 0 : table[index & 15];
+        const uint8_t neon = index < 16 ? table[index] : 0;
+        const uint8_t zvector = index & 0x10 ? 0 : table[index & 15];
+        if (ssse3 != neon || neon != zvector) *stray = true;
+        return neon;
     }
 };
 
