@@ -11,14 +11,14 @@
 // The inverse.  With the norm D = h^2 nu + h l + l^2 and j = h + l,
 //   (h Y + l)^-1 = h' Y + j'  with  h' = h / D  and  j' = j / D,
 // and D = h^2 nu + l j (h l + l^2 = l j).  With a = 1 / (nu h),
-//   1 / (1/l + a) = l / (1 + a l),  so  X = 1 / (1/l + a) + j = (h + a l j) / (1 + a l)
-// (as l + j = h), whose numerator is D / (nu h): X = D / (nu h + l), and in
-// the same way Y = 1 / (1/j + a) + l = D / (nu h + j).  Their inverses
-//   P = 1/X = nu h' + l / D = (1 + nu) h' + j',   Q = 1/Y = nu h' + j'
+//   1 / (1/l + a) = l / (1 + a l),  so  U = 1 / (1/l + a) + j = (h + a l j) / (1 + a l)
+// (as l + j = h), whose numerator is D / (nu h): U = D / (nu h + l), and in
+// the same way V = 1 / (1/j + a) + l = D / (nu h + j).  Their inverses
+//   P = 1/U = nu h' + l / D = (1 + nu) h' + j',   Q = 1/V = nu h' + j'
 // give h' = P + Q and j' = nu P + (1 + nu) Q: the inverse is linear in P and
-// Q, so the output tables take X and Y and invert them on the way.  Five
+// Q, so the output tables take U and V and invert them on the way.  Five
 // lookups and four XORs:
-//   a = inv_nu(h),  X = inv(inv(l) + a) + j,  Y = inv(inv(j) + a) + l.
+//   a = inv_nu(h),  U = inv(inv(l) + a) + j,  V = inv(inv(j) + a) + l.
 // Where a true denominator is 0 the tables give "infinity", 0x90: a XOR with
 // a nibble keeps it of the form 0x90 + n, whose lookup is 0 (1 / infinity),
 // and two infinities XOR to 0, which is right too.  The compile-time check
@@ -26,8 +26,8 @@
 // S-box and that every index means the same to every target's shuffle.
 //
 // The output.  S(x) = A(x^-1) + 0x63 with A linear over GF(2): the XOR of a
-// lookup of X, A(phi^-1((1/X) Y + nu / X)), and one of Y,
-// A(phi^-1((1/Y) Y + (1 + nu) / Y)).  Both are 0 for an infinite X or Y, and
+// lookup of U, A(phi^-1((1/U) Y + nu / U)), and one of V,
+// A(phi^-1((1/V) Y + (1 + nu) / V)).  Both are 0 for an infinite U or V, and
 // both are for x = 0, so the constant 0x63 is left to the caller
 // (kSboxConstant), which adds it with the round key (MixColumns keeps a
 // constant in every byte as it is).
@@ -144,7 +144,7 @@ inline constexpr uint8_t kSboxConstant = 0x63;
 struct SboxTables {
     Bytes16 in_low, in_high;  // phi of the low and of the high nibble: (h << 4) | l
     Bytes16 inv, inv_nu;
-    Bytes16 out_x, out_y;
+    Bytes16 out_u, out_v;
 };
 
 constexpr SboxTables make_sbox_tables() {
@@ -155,8 +155,8 @@ constexpr SboxTables make_sbox_tables() {
         s.inv[n] = n == 0 ? kInfinity : gf16_inv(n);
         s.inv_nu[n] = n == 0 ? kInfinity : gf16_inv(gf16_mul(kNu, n));
         const uint8_t q = n == 0 ? 0 : gf16_inv(n);
-        s.out_x[n] = affine_linear(kPhi.from_tower[q << 4 | gf16_mul(kNu, q)]);
-        s.out_y[n] = affine_linear(kPhi.from_tower[q << 4 | gf16_mul(1 ^ kNu, q)]);
+        s.out_u[n] = affine_linear(kPhi.from_tower[q << 4 | gf16_mul(kNu, q)]);
+        s.out_v[n] = affine_linear(kPhi.from_tower[q << 4 | gf16_mul(1 ^ kNu, q)]);
     }
     return s;
 }
@@ -175,9 +175,9 @@ QUORIX_ALWAYS_INLINE constexpr V sub_bytes_less_constant(V x, Lookup lookup) {
     const V l = V(p & 15), h = V(p >> 4);
     const V j = V(h ^ l);
     const V a = lookup(k.inv_nu, h);
-    const V x_out = V(lookup(k.inv, V(lookup(k.inv, l) ^ a)) ^ j);
-    const V y_out = V(lookup(k.inv, V(lookup(k.inv, j) ^ a)) ^ l);
-    return V(lookup(k.out_x, x_out) ^ lookup(k.out_y, y_out));
+    const V u = V(lookup(k.inv, V(lookup(k.inv, l) ^ a)) ^ j);
+    const V v = V(lookup(k.inv, V(lookup(k.inv, j) ^ a)) ^ l);
+    return V(lookup(k.out_u, u) ^ lookup(k.out_v, v));
 }
 
 // One byte through the same code, looked up as each target's shuffle does,
