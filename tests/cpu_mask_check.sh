@@ -55,7 +55,7 @@ refuse)
     for case in "$dump|2|" "$bench|2|x 0" "$kat|1|"; do
         IFS='|' read -r prog status args <<<"$case"
         [ -n "$prog" ] || continue
-        name=$(basename "$prog")
+        name=$(basename "$prog" .exe)
         # shellcheck disable=SC2086
         run -u QUORIX768_CPU_DISABLE QUORIX_KAT_TESTS=none -- "$prog" $args
         if [ "$rc" -ne 0 ] && grep -q 'this processor lacks' "$tmp/err"; then
@@ -86,7 +86,7 @@ refuse_model)
     for case in "$dump|2|" "$bench|2|x 0" "$kat|1|"; do
         IFS='|' read -r prog status args <<<"$case"
         [ -n "$prog" ] || continue
-        name=$(basename "$prog")
+        name=$(basename "$prog" .exe)
         want="$name: this processor lacks $missing, which this build requires"
         # shellcheck disable=SC2086
         run -u QUORIX768_CPU_DISABLE QUORIX_KAT_TESTS=none -- "$prog" $args
