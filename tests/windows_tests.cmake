@@ -53,10 +53,10 @@ target_link_libraries(lib_probe_dll PRIVATE quorix768_shared)
 if(aesni IN_LIST QUORIX_CORE_IMPLS)
   add_test(NAME lib_dispatch_masked_cpu
     COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe> aes,vaes aesni
-            ${portable_fallback})
+            ${aes_fallback})
   add_test(NAME dll_dispatch_masked_cpu
     COMMAND bash ${mask_check} dispatch "${emulator}" $<TARGET_FILE:lib_probe_dll> aes,vaes aesni
-            ${portable_fallback})
+            ${aes_fallback})
   set_tests_properties(dll_dispatch_masked_cpu PROPERTIES
     ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:quorix768_shared>")
 endif()
