@@ -44,7 +44,9 @@ test('strings are UTF-8, and every kind of buffer is accepted', () => {
   assert.equal(hex(q.hash(new DataView(new Uint8Array([0, 0x61, 0x62, 0x63, 0]).buffer, 1, 3))), ABC);
   assert.equal(hex(q.hash(Buffer.from('abc'))), ABC);
   assert.equal(q.hexdigest('é'), hex(q.hash(new Uint8Array([0xc3, 0xa9]))));
-  assert.equal(q.implementation(), 'ct');
+  // The SIMD128 module where the engine has it (Node 20 has), unless the
+  // scalar one is forced.
+  assert.equal(q.implementation(), process.env.QUORIX768_WASM === 'scalar' ? 'ct' : 'vperm');
   assert.match(q.version(), /^\d+\.\d+\.\d+$/);
 });
 
