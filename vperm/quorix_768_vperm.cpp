@@ -9,7 +9,7 @@
 #include "common/quorix_impl.hpp"
 #include "common/quorix_mode.hpp"
 #include "common/vector_cells.hpp"
-#include "vperm/vperm_cell.hpp"
+#include "vperm_cell.hpp"
 
 namespace quorix::vperm {
 

@@ -18,8 +18,8 @@
 #include "common/cpu_features.hpp"
 #include "common/ct_checks.hpp"
 #include "quorix/crypt_hash.h"
-#include "vperm/vperm_sbox.hpp"
-#include "vperm/vperm_vector.hpp"
+#include "vperm_sbox.hpp"
+#include "vperm_vector.hpp"
 
 namespace quorix::vperm {
 namespace {
@@ -59,6 +59,31 @@ QUORIX_ALWAYS_INLINE u8x16 gf256_double(u8x16 w) {
     return (w + w) ^ (reinterpret_cast<u8x16>(reinterpret_cast<s8x16>(w) < 0) & 0x1b);
 }
 
+// The S-box's lookups: a shuffle of the table held in a register.
+struct ShuffleLookup {
+    QUORIX_ALWAYS_INLINE u8x16 operator()(const Bytes16 &table, u8x16 index) const {
+        return shuffle(from_bytes(table), index);
+    }
+};
+
+// One full AES encryption round (ShiftRows, SubBytes, MixColumns, then XOR
+// with the key) on the bytes of a cell, exactly the table-driven round of
+// the portable code, with the S-box's tables looked up by `lookup`.
+// SubBytes works on each byte where it is, so ShiftRows goes first.
+// MixColumns, row r of a column out of the S-box outputs s:
+//   2 s_r + 3 s_r+1 + s_r+2 + s_r+3 = 2 w_r + s_r+1 + w_r+2,  w_r = s_r + s_r+1,
+// two shuffles and one byte doubling.  MixColumns keeps a constant in every
+// byte as it is (2 + 3 + 1 + 1 = 1), so the S-box's constant joins the
+// round key, where the compiler folds the two.
+template <class Lookup>
+QUORIX_ALWAYS_INLINE u8x16 aes_round_bytes(u8x16 cell, u8x16 key, Lookup lookup) {
+    const u8x16 s = sub_bytes_less_constant(shuffle(cell, from_bytes(kShiftRows)), lookup);
+    QUORIX_INJECTED_LEAK(s[0]);
+    const u8x16 s1 = shuffle(s, from_bytes(kRowsUp<1>));
+    const u8x16 w = s ^ s1;
+    return gf256_double(w) ^ s1 ^ shuffle(w, from_bytes(kRowsUp<2>)) ^ (key ^ kSboxConstant);
+}
+
 struct Ops {
     using vec = u64x2;
     using mask = u64x2;
@@ -95,26 +120,10 @@ struct Ops {
     // round constants and the bit length all enter the state this way.
     QUORIX_ALWAYS_INLINE static vec low_lane(uint64_t low) { return vec{low, 0}; }
 
-    // One full AES encryption round (ShiftRows, SubBytes, MixColumns, then
-    // XOR with the key), exactly the table-driven round of the portable code.
-    // SubBytes works on each byte where it is, so ShiftRows goes first.
-    // MixColumns, row r of a column out of the S-box outputs s:
-    //   2 s_r + 3 s_r+1 + s_r+2 + s_r+3 = 2 w_r + s_r+1 + w_r+2,  w_r = s_r + s_r+1,
-    // two shuffles and one byte doubling.  MixColumns keeps a constant in
-    // every byte as it is (2 + 3 + 1 + 1 = 1), so the S-box's constant joins
-    // the round key, where the compiler folds the two.
+    // One full AES encryption round, the S-box's tables in registers.
     QUORIX_ALWAYS_INLINE static vec aes_round(vec cell, vec key) {
-        const auto lookup = [](const Bytes16 &table, u8x16 index) {
-            return shuffle(from_bytes(table), index);
-        };
-        const u8x16 s =
-            sub_bytes_less_constant(shuffle(as_bytes(cell), from_bytes(kShiftRows)), lookup);
-        QUORIX_INJECTED_LEAK(s[0]);
-        const u8x16 s1 = shuffle(s, from_bytes(kRowsUp<1>));
-        const u8x16 w = s ^ s1;
-        const u8x16 out = gf256_double(w) ^ s1 ^ shuffle(w, from_bytes(kRowsUp<2>)) ^
-                          (as_bytes(key) ^ kSboxConstant);
-        return reinterpret_cast<vec>(out);
+        return reinterpret_cast<vec>(
+            aes_round_bytes(as_bytes(cell), as_bytes(key), ShuffleLookup{}));
     }
 
     // Multiplication by alpha shifts the 128-bit cell left by one and folds
