@@ -1,8 +1,8 @@
 // Quorix_768 for JavaScript: the library compiled to WebAssembly, with the
 // same digests as the C library and the `quorix768sum` program.  Two builds
-// of it are embedded: one with SIMD128, whose implementation is the
-// constant-time vector-permute vperm, and one without, whose implementation
-// is the portable constant-time ct.  The SIMD one is taken where the engine
+// of it are embedded: one with SIMD128, whose library chooses its
+// constant-time vector implementation, and one without, whose library runs
+// the portable constant-time one.  The SIMD one is taken where the engine
 // validates SIMD128 code, unless QUORIX768_WASM=scalar is set (in Node's
 // environment, or as a global before the package loads).
 //
@@ -381,8 +381,8 @@ export function hexdigest(data) {
   return toHex(hash(data));
 }
 
-// Which of the library's implementations runs here ("vperm" in the SIMD128
-// module, "ct" in the other; both constant-time), and the library's version.
+// Which of the library's implementations runs here (constant-time in either
+// module), and the library's version.
 export function implementation() {
   return readCString(exports_.quorix768_implementation());
 }
