@@ -101,6 +101,9 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 #   CAPABLE_CPU <model>     an emulated model that runs them ("none" when
 #                           qemu-user emulates none; default: the family's
 #                           baseline model, QUORIX_BASELINE_CPU_<family>)
+#   CHOSEN_ON <model[|masks]>... emulated models on which the library
+#                           chooses it by itself, each with the
+#                           QUORIX768_CPU_DISABLE list set there if given
 # Defines quorix_<name>_core and quorix_<name>_entry where the family is
 # built, and sets QUORIX_ROW (the name) and QUORIX_ROW_BUILT in the caller,
 # for the folder's own additions.  The core units are built with the row's
@@ -110,9 +113,9 @@ set(QUORIX_HASH_UNIT_FLAGS -fno-exceptions -fno-rtti -fvisibility=hidden -fno-tr
 set(quorix_row_options REFERENCE CONSTANT_TIME)
 set(quorix_row_values LIBRARY_COPY CAPABLE_CPU)
 set(quorix_row_lists PROCESSORS CORE ENTRY TRACERS VALGRIND HASH_ISA FEATURES MASKS ISA_CHECK
-  PROGRAM_ISA PROGRAM_NEEDS OLD_CPUS)
+  PROGRAM_ISA PROGRAM_NEEDS OLD_CPUS CHOSEN_ON)
 set(quorix_family_facts TRACERS VALGRIND HASH_ISA FEATURES MASKS ISA_CHECK PROGRAM_ISA PROGRAM_NEEDS
-  OLD_CPUS CAPABLE_CPU)
+  OLD_CPUS CAPABLE_CPU CHOSEN_ON)
 function(quorix_implementation)
   get_filename_component(name "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   if(NOT name MATCHES "^[a-z][a-z0-9_]*$")
@@ -243,7 +246,7 @@ function(quorix_implementation)
   set_property(GLOBAL APPEND PROPERTY QUORIX_IMPLEMENTATIONS ${name})
   foreach(attribute KIND LINK DIR CONSTANT_TIME TRACERS VALGRIND LIBRARY_COPY LIBRARY_OBJECTS
                     LIBRARY_NAMESPACE HASH_ISA FEATURES MASKS ISA_CHECK PROGRAM_ISA PROGRAM_NEEDS
-                    OLD_CPUS CAPABLE_CPU)
+                    OLD_CPUS CAPABLE_CPU CHOSEN_ON)
     set_property(GLOBAL PROPERTY QUORIX_${name}_${attribute} "${Q_${attribute}}")
   endforeach()
   set(QUORIX_ROW_BUILT ON PARENT_SCOPE)

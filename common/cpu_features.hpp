@@ -11,12 +11,15 @@
 //
 // The environment variable QUORIX768_CPU_DISABLE hides features, for testing
 // the fallbacks on a processor (or an emulator) that has them all: a list of
-// "aes", "avx", "avx2", "avx512", "vaes" separated by commas.  It can only
-// take features away, never claim one the processor lacks.  Each name also
-// hides what builds on it, as a processor without the feature would lack
-// those too: "aes" hides VAES (every AES form, 128 bits wide or more), "avx"
-// hides AVX2 and AVX-512, "avx2" hides AVX-512.  "aes" names the AES
-// instructions of every processor (AES-NI, ARMv8's, POWER's vector crypto).
+// "aes", "avx", "avx2", "avx512", "vaes", "ssse3", "neon", "vx", "simd128"
+// separated by commas.  It can only take features away, never claim one the
+// processor lacks.  Each name also hides what builds on it, as a processor
+// without the feature would lack those too: "aes" hides VAES (every AES
+// form, 128 bits wide or more), "avx" hides AVX2 and AVX-512, "avx2" hides
+// AVX-512, "ssse3" hides AES-NI and AVX (every x86 processor with either has
+// SSSE3), "neon" hides the ARMv8 AES instructions (which work on NEON
+// registers).  "aes" names the AES instructions of every processor (AES-NI,
+// ARMv8's, POWER's vector crypto).
 //
 // The variable is read by the library's one rule for its environment
 // (common/environment.hpp).
@@ -28,7 +31,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#elif (defined(__aarch64__) || defined(__powerpc64__)) && defined(__linux__)
+#elif (defined(__aarch64__) || defined(__arm__) || defined(__s390x__) || defined(__powerpc64__)) && \
+    defined(__linux__)
 #include <sys/auxv.h>
 #endif
 
@@ -46,7 +50,11 @@ enum Feature : uint32_t {
     kAvx512 = 1u << 3,  // AVX-512F and BW, with the opmask and ZMM registers saved
     kVaes =
         1u << 4,  // x86 AES round instructions on 256-bit (and, with kAvx512, 512-bit) registers
-    kArmAes = 1u << 5,        // the ARMv8 Cryptography Extensions' AES instructions
+    kArmAes = 1u << 5,      // the ARMv8 Cryptography Extensions' AES instructions
+    kSsse3 = 1u << 6,       // x86 SSSE3 (the byte shuffle PSHUFB)
+    kNeon = 1u << 7,        // Arm NEON (Advanced SIMD): always there on AArch64
+    kS390Vector = 1u << 8,  // the z/Architecture vector facility (z13 and later)
+    kSimd128 = 1u << 9,     // WebAssembly SIMD128
     kPowerCrypto = 1u << 10,  // POWER's vector crypto facility (vcipher, POWER8 and later)
 };
 
@@ -63,6 +71,10 @@ inline constexpr FeatureName kFeatureNames[] = {
     {kAvx512, "avx512", "AVX-512F and AVX-512BW (enabled by the operating system)"},
     {kVaes, "vaes", "VAES"},
     {kArmAes, "aes", "the AES instructions (ARMv8 Cryptography Extensions)"},
+    {kSsse3, "ssse3", "SSSE3"},
+    {kNeon, "neon", "NEON"},
+    {kS390Vector, "vx", "the vector facility (z13)"},
+    {kSimd128, "simd128", "WebAssembly SIMD128"},
     {kPowerCrypto, "aes", "the vector crypto facility (POWER8 AES instructions)"},
 };
 
@@ -119,16 +131,17 @@ inline uint32_t read_processor() {
     if ((f & kAvx) && (l7_ebx & bit_AVX2)) f |= kAvx2;
     if ((f & kAvx2) && (l7_ebx & bit_AVX512F) && (l7_ebx & bit_AVX512BW) && os_zmm) f |= kAvx512;
     if (l7_ecx & bit_VAES) f |= kVaes;
+    if (l1_ecx & bit_SSSE3) f |= kSsse3;
     return f;
 }
 #elif defined(__aarch64__)
 inline uint32_t read_processor() {
 #if defined(__ARM_FEATURE_AES) || defined(__ARM_FEATURE_CRYPTO)
-    return kArmAes;  // the compiler already assumes the extension everywhere
+    return kNeon | kArmAes;  // the compiler already assumes the extension everywhere
 #elif defined(__linux__)
-    return (getauxval(AT_HWCAP) & HWCAP_AES) ? uint32_t{kArmAes} : uint32_t{0};
+    return kNeon | ((getauxval(AT_HWCAP) & HWCAP_AES) ? uint32_t{kArmAes} : uint32_t{0});
 #else
-    return 0;
+    return kNeon;
 #endif
 }
 #elif defined(__powerpc64__) && defined(__linux__)
@@ -138,6 +151,19 @@ inline uint32_t read_processor() {
     return (getauxval(AT_HWCAP2) & PPC_FEATURE2_HAS_VEC_CRYPTO) ? uint32_t{kPowerCrypto}
                                                                 : uint32_t{0};
 }
+#elif defined(__arm__) && defined(__linux__)
+inline uint32_t read_processor() {
+    return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) ? uint32_t{kNeon} : uint32_t{0};
+}
+#elif defined(__s390x__) && defined(__linux__)
+inline uint32_t read_processor() {
+    return (getauxval(AT_HWCAP) & HWCAP_S390_VX) ? uint32_t{kS390Vector} : uint32_t{0};
+}
+#elif defined(__wasm__)
+// A WebAssembly engine has no feature to ask for: a module that holds SIMD128
+// code does not even load where the engine lacks it (the npm package loads
+// the module without it there), so wherever this runs, SIMD128 code may.
+inline uint32_t read_processor() { return kSimd128; }
 #else
 inline uint32_t read_processor() { return 0; }
 #endif
@@ -148,6 +174,8 @@ inline uint32_t disabled_by_environment() {
     uint32_t off = 0;
     for_each_disabled_name(environment::read_setting("QUORIX768_CPU_DISABLE").taken(),
                            [&](const char *, std::size_t, uint32_t bits) { off |= bits; });
+    if (off & kSsse3) off |= kAesni | kAvx;
+    if (off & kNeon) off |= kArmAes;
     if (off & kAesni) off |= kVaes;
     if (off & kAvx) off |= kAvx2;
     if (off & kAvx2) off |= kAvx512;

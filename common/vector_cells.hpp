@@ -1,5 +1,5 @@
 // The round of P and the mode policy of the implementations that hold one
-// cell per 128-bit vector register (aesni, armv8), written once over their
+// cell per 128-bit vector register (aesni, armv8, vperm), written once over their
 // cell operations.  The 16 cells are local vectors for the whole hash (the
 // compiler keeps what fits in the registers and spills the rest); storing
 // the state to the work area around each mixing step and reloading it made

@@ -16,6 +16,11 @@
 #       or not; with every mask set, one of the portable implementations;
 #       the digest stays the same.  With --chosen, the library picks <impl>
 #       by itself when nothing is masked
+#   cpu_mask_check.sh chosen   "<emulator>" <lib_probe> "<impls>" <impl|model[|masks]>...
+#       on each emulated model ("-cpu <model>" added to the emulator, with
+#       the features of <masks> masked if given) the library chooses <impl>
+#       by itself, and each of <impls> forced is either the one in use or
+#       that choice; the digest stays the same (77 without the emulator)
 #   cpu_mask_check.sh dump     "<emulator>" <dump program> <expected output>
 #   cpu_mask_check.sh kat      "<emulator>" <kat program> <folder> <selection> <pinned sums>
 #       the selected KAT files equal the pinned ones
@@ -141,6 +146,32 @@ dispatch)
     grep -w -- "${got%% *}" <<<"$portable" >/dev/null ||
         fail "'$every' masked: expected one of $portable, got: $got"
     echo "'$every' masked: ${got%% *}"
+    ;;
+chosen)
+    probe=$1 impls=$2
+    shift 2
+    command -v "${emulator[0]}" >/dev/null || {
+        echo "SKIP: ${emulator[0]} is not installed (Debian package qemu-user)"
+        exit 77
+    }
+    base=("${emulator[@]}")
+    for case in "$@"; do
+        want=${case%%|*} rest=${case#*|}
+        model=${rest%%|*} masks=
+        [ "$model" != "$rest" ] && masks=${rest#*|}
+        emulator=("${base[@]}" -cpu "$model")
+        where="on $model${masks:+ with '$masks' masked}"
+        run -u QUORIX768_IMPL QUORIX768_CPU_DISABLE="$masks" -- "$probe"
+        got=$(tr -d '\r' <"$tmp/out")
+        [ "$got" = "$want $abc" ] || fail "$where: expected $want, got: '$got' $(head -c 200 "$tmp/err")"
+        for impl in $impls; do
+            run QUORIX768_IMPL="$impl" QUORIX768_CPU_DISABLE="$masks" -- "$probe"
+            forced=$(tr -d '\r' <"$tmp/out")
+            [ "$forced" = "$impl $abc" ] || [ "$forced" = "$want $abc" ] ||
+                fail "$where, $impl forced: got '$forced', expected $impl or $want"
+        done
+        echo "$where: $want by itself, every forced one itself or $want"
+    done
     ;;
 dump)
     prog=$1 golden=$2

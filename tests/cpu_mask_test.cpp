@@ -52,25 +52,46 @@ std::vector<Feature> features() {
              __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0},
             {"vaes", cpu::kVaes, processor_has_vaes()},
             {"armaes", cpu::kArmAes, 0},
-            {"powercrypto", cpu::kPowerCrypto, 0}};
-#elif defined(__powerpc64__) && defined(__linux__)
-    // glibc's copy of the kernel's hardware capabilities, read by the
-    // compiler's own code.
-    return {{"aes", cpu::kAesni, 0},
-            {"avx", cpu::kAvx, 0},
-            {"avx2", cpu::kAvx2, 0},
-            {"avx512", cpu::kAvx512, 0},
-            {"vaes", cpu::kVaes, 0},
-            {"armaes", cpu::kArmAes, 0},
-            {"powercrypto", cpu::kPowerCrypto, __builtin_cpu_supports("vcrypto") != 0}};
+            {"powercrypto", cpu::kPowerCrypto, 0},
+            {"ssse3", cpu::kSsse3, __builtin_cpu_supports("ssse3") != 0},
+            {"neon", cpu::kNeon, 0},
+            {"vx", cpu::kS390Vector, 0},
+            {"simd128", cpu::kSimd128, 0}};
 #else
-    return {{"aes", cpu::kAesni, 0},
-            {"avx", cpu::kAvx, 0},
-            {"avx2", cpu::kAvx2, 0},
-            {"avx512", cpu::kAvx512, 0},
-            {"vaes", cpu::kVaes, 0},
-            {"armaes", cpu::kArmAes, -1},
-            {"powercrypto", cpu::kPowerCrypto, -1}};
+    // Where the processor is not x86, only what every such processor has is
+    // known here: NEON on AArch64, SIMD128 wherever WebAssembly runs; on
+    // POWER, glibc's copy of the kernel's hardware capabilities, read by the
+    // compiler's own code, tells the vector crypto facility.
+#if defined(__aarch64__)
+    const int neon = 1;
+#elif defined(__arm__)
+    const int neon = -1;
+#else
+    const int neon = 0;
+#endif
+#if defined(__s390x__)
+    const int vx = -1;
+#else
+    const int vx = 0;
+#endif
+#if defined(__wasm__)
+    const int simd128 = 1;
+#else
+    const int simd128 = 0;
+#endif
+#if defined(__powerpc64__) && defined(__linux__)
+    const int powercrypto = __builtin_cpu_supports("vcrypto") != 0;
+#elif defined(__powerpc64__)
+    const int powercrypto = -1;
+#else
+    const int powercrypto = 0;
+#endif
+    return {{"aes", cpu::kAesni, 0},      {"avx", cpu::kAvx, 0},
+            {"avx2", cpu::kAvx2, 0},      {"avx512", cpu::kAvx512, 0},
+            {"vaes", cpu::kVaes, 0},      {"armaes", cpu::kArmAes, -1},
+            {"ssse3", cpu::kSsse3, 0},    {"neon", cpu::kNeon, neon},
+            {"vx", cpu::kS390Vector, vx}, {"simd128", cpu::kSimd128, simd128},
+            {"powercrypto", cpu::kPowerCrypto, powercrypto}};
 #endif
 }
 

@@ -4,18 +4,15 @@
 # when the processor can run it, as every processor runs the portable ones
 # (those that need no processor feature); unknown names are ignored; the
 # implementations that are not constant-time (ref and split) are never
-# chosen by themselves; an older processor, emulated with qemu-user, gets
-# what it can run: the constant-time portable ct on a baseline x86-64 model
-# and on Westmere (AES-NI but no AVX), aesni on Haswell.
-#   lib_dispatch_check.sh <probe> "<implementations>" <emulate old processors: yes|no>
-#                         "<not constant-time>" "<portable>"
+# chosen by themselves.  (What an older processor gets, emulated with
+# qemu-user, is checked by cpu_mask_check.sh chosen, from the rows.)
+#   lib_dispatch_check.sh <probe> "<implementations>" "<not constant-time>" "<portable>"
 # (lists separated by spaces or, as CMake passes them, by semicolons)
 set -uo pipefail
 probe=$1
 impls=${2//;/ }
-emulate=$3
-table_driven=${4//;/ }
-portable=${5//;/ }
+table_driven=${3//;/ }
+portable=${4//;/ }
 abc=5ffb9474967637af4c2256072ac0c8ee913dc1ba955434c869c165a32a96f65be0bc46ab03809771604b778b4b49d947e65975a4576fc8822c03e85d8bf0caac756dbea73e7b05957762d1933d8a06acd1634f76964d30e9e25d84897e5892a2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -42,18 +39,4 @@ for bogus in "" nonsense REF auto; do
     [ "$out" = "$default" ] || fail "QUORIX768_IMPL='$bogus' gave: $out"
 done
 
-if [ "$emulate" != yes ]; then
-    echo "older processors not emulated in this build"
-elif qemu=$(command -v qemu-x86_64); then
-    for case in "qemu64 ct" "Nehalem ct" "Westmere ct" "Haswell aesni"; do
-        cpu=${case% *} want=${case#* }
-        out=$(env -u QUORIX768_IMPL timeout 120 "$qemu" -cpu "$cpu" "$probe" 2>/dev/null)
-        [ "$out" = "$want $abc" ] || fail "on $cpu: expected $want, got: $out"
-        out=$(QUORIX768_IMPL=aesni timeout 120 "$qemu" -cpu qemu64 "$probe" 2>/dev/null)
-        [ "$out" = "ct $abc" ] || fail "aesni forced on qemu64: got: $out"
-    done
-else
-    echo "SKIP (partly): qemu-x86_64 is not installed (Debian package qemu-user)"
-    [ $failures -eq 0 ] && exit 77
-fi
 [ $failures -eq 0 ] && echo "ok" || exit 1

@@ -34,7 +34,7 @@ facts() {
         shift 2
     done
     for fact in CONSTANT_TIME TRACERS VALGRIND LIBRARY_NAMESPACE HASH_ISA FEATURES MASKS ISA_CHECK \
-                PROGRAM_ISA PROGRAM_NEEDS OLD_CPUS CAPABLE_CPU; do
+                PROGRAM_ISA PROGRAM_NEEDS OLD_CPUS CAPABLE_CPU CHOSEN_ON; do
         echo "$row $fact ${given[$fact]:-}" | sed 's/ $//'
     done
 }
@@ -48,14 +48,15 @@ wide_x86=("${wide_common[@]}" HASH_ISA "-O2;-mssse3" FEATURES Ssse3 MASKS "ssse3
 cases=(
 "x86_64|known base;wide;crypto; built base;wide; reference base
 $(facts base "${base_x86[@]}")
-$(facts wide "${wide_x86[@]}")"
+$(facts wide "${wide_x86[@]}" CHOSEN_ON "Nehalem;Haswell|aes;Westmere")"
 "i386|known base;wide;crypto; built base;wide; reference base
 $(facts base "${base_common[@]}")
-$(facts wide "${wide_x86[@]}")"
+$(facts wide "${wide_x86[@]}" CHOSEN_ON "Nehalem;Haswell|aes")"
 "arm|known base;wide;crypto; built base;wide; reference base
 $(facts base "${base_common[@]}")
 $(facts wide CONSTANT_TIME TRUE TRACERS msan LIBRARY_NAMESPACE wide_copy \
-    HASH_ISA "-O2;-mfpu=neon" FEATURES Neon MASKS "neon|NEON;simd|NEON" ISA_CHECK wide/arm_check.sh)"
+    HASH_ISA "-O2;-mfpu=neon" FEATURES Neon MASKS "neon|NEON;simd|NEON" ISA_CHECK wide/arm_check.sh \
+    CHOSEN_ON cortex-a15)"
 "aarch64|known base;wide;crypto; built base;wide; reference base
 $(facts base "${base_common[@]}")
 $(facts wide "${wide_common[@]}" HASH_ISA -O2 ISA_CHECK "wide/check.sh;shared")"

@@ -1,7 +1,7 @@
 # Cross build for 32-bit x86 with Debian's cross compiler
-# (g++-i686-linux-gnu).  Portable code only (the vector implementations are
-# written for the sixteen vector registers of 64-bit mode); the benchmarks
-# read the time-stamp counter.
+# (g++-i686-linux-gnu).  The portable code and vperm on SSSE3 (the AES
+# implementations are written for the sixteen vector registers of 64-bit
+# mode); the benchmarks read the time-stamp counter.
 #
 # The tests run the programs on the host itself, through the target root's
 # dynamic loader, where the host's kernel runs 32-bit x86 code (x86-64 Linux

@@ -1,6 +1,7 @@
 # Cross build for IBM Z (s390x, big-endian) with Debian's cross compiler
-# (g++-s390x-linux-gnu); the tests run under qemu-s390x (qemu-user).  It
-# proves the portable code on a big-endian processor.
+# (g++-s390x-linux-gnu); the tests run under qemu-s390x (qemu-user), whose
+# default model has the vector facility for vperm.  It proves the portable
+# code and vperm on a big-endian processor.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(QUORIX_CROSS_TRIPLE s390x-linux-gnu)
 set(QUORIX_CROSS_QEMU qemu-s390x)

@@ -1,16 +1,17 @@
 // Writes the package's two modules from the one source: the ES module
 // (top-level await instantiates the embedded WebAssembly, which browsers
 // allow for a module of any size) and the CommonJS module (instantiated
-// synchronously, as require() must be).
+// synchronously, as require() must be).  Each embeds the scalar WebAssembly
+// and, where it was built, the SIMD128 one.
 //
-//   node scripts/build.mjs QUORIX768_WASM OUT_DIR
+//   node scripts/build.mjs QUORIX768_WASM OUT_DIR [QUORIX768_SIMD_WASM]
 import { readFileSync, writeFileSync, mkdirSync, copyFileSync, renameSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [wasmPath, outDir] = process.argv.slice(2);
+const [wasmPath, outDir, simdPath] = process.argv.slice(2);
 if (!wasmPath || !outDir) {
-  console.error('usage: node scripts/build.mjs QUORIX768_WASM OUT_DIR');
+  console.error('usage: node scripts/build.mjs QUORIX768_WASM OUT_DIR [QUORIX768_SIMD_WASM]');
   process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
@@ -18,8 +19,13 @@ const source = readFileSync(join(here, '..', 'src', 'quorix768.js'), 'utf8');
 const wasm = readFileSync(wasmPath);
 
 const names = [...source.matchAll(/^export (?:class|function|const) (\w+)/gm)].map((m) => m[1]);
-const common = source.replace("'@WASM_BASE64@'", `'${wasm.toString('base64')}'`);
-if (common === source) throw new Error('the source lost its WebAssembly placeholder');
+const simd = simdPath ? readFileSync(simdPath).toString('base64') : '';
+let common = source;
+for (const [placeholder, base64] of [["'@WASM_BASE64@'", wasm.toString('base64')], ["'@WASM_SIMD_BASE64@'", simd]]) {
+  const replaced = common.replace(placeholder, `'${base64}'`);
+  if (replaced === common) throw new Error(`the source lost its WebAssembly placeholder ${placeholder}`);
+  common = replaced;
+}
 
 const esm = common
   .replace('/*@INSTANTIATE@*/', 'const wasmInstance = (await WebAssembly.instantiate(wasmBytes, imports)).instance;')

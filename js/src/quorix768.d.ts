@@ -44,7 +44,7 @@ export declare function hexdigest(data: Input): string;
 export declare function hmac(key: Input, data: Input): Uint8Array;
 /** The digests of many messages, item i being `hash(list[i])`. */
 export declare function hashMany(list: Iterable<Input>): Uint8Array[];
-/** The library implementation in use ("ct"). */
+/** The library implementation in use: "vperm" where the engine has WebAssembly SIMD128, "ct" otherwise. */
 export declare function implementation(): string;
 /** The library's version, "MAJOR.MINOR.PATCH". */
 export declare function version(): string;

@@ -1,6 +1,10 @@
-// Quorix_768 for JavaScript: the library's portable constant-time
-// implementation compiled to WebAssembly, with the same digests as the C
-// library and the `quorix768sum` program.
+// Quorix_768 for JavaScript: the library compiled to WebAssembly, with the
+// same digests as the C library and the `quorix768sum` program.  Two builds
+// of it are embedded: one with SIMD128, whose library chooses its
+// constant-time vector implementation, and one without, whose library runs
+// the portable constant-time one.  The SIMD one is taken where the engine
+// validates SIMD128 code, unless QUORIX768_WASM=scalar is set (in Node's
+// environment, or as a global before the package loads).
 //
 // This one source becomes the package's ES module and its CommonJS module
 // (scripts/build.mjs): the two differ only in how the embedded WebAssembly is
@@ -8,6 +12,23 @@
 // for require()) and in how the names are exported.
 
 const wasmBase64 = '@WASM_BASE64@';
+const wasmSimdBase64 = '@WASM_SIMD_BASE64@';
+
+// The smallest module with SIMD128 code: one function of no arguments that
+// returns a vector, i8x16.splat of (i32.const 0).
+const simdProbe = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // magic, version 1
+  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b, // types: () -> v128
+  0x03, 0x02, 0x01, 0x00, // functions: one of type 0
+  0x0a, 0x08, 0x01, 0x06, 0x00, 0x41, 0x00, 0xfd, 0x0f, 0x0b, // code: i32.const 0, i8x16.splat, end
+]);
+
+function scalarForced() {
+  const env = typeof process === 'object' && process !== null && process.env ? process.env : {};
+  return env.QUORIX768_WASM === 'scalar' || globalThis.QUORIX768_WASM === 'scalar';
+}
+
+const simd = wasmSimdBase64 !== '' && !scalarForced() && WebAssembly.validate(simdProbe);
 
 function decodeBase64(text) {
   if (typeof Buffer === 'function') {
@@ -42,7 +63,7 @@ const imports = {
   },
 };
 
-const wasmBytes = decodeBase64(wasmBase64);
+const wasmBytes = decodeBase64(simd ? wasmSimdBase64 : wasmBase64);
 /*@INSTANTIATE@*/
 const exports_ = wasmInstance.exports;
 exports_._initialize();
@@ -360,8 +381,8 @@ export function hexdigest(data) {
   return toHex(hash(data));
 }
 
-// Which of the library's implementations runs here ("ct": portable and
-// constant-time), and the library's version.
+// Which of the library's implementations runs here (constant-time in either
+// module), and the library's version.
 export function implementation() {
   return readCString(exports_.quorix768_implementation());
 }

@@ -44,7 +44,13 @@ test('strings are UTF-8, and every kind of buffer is accepted', () => {
   assert.equal(hex(q.hash(new DataView(new Uint8Array([0, 0x61, 0x62, 0x63, 0]).buffer, 1, 3))), ABC);
   assert.equal(hex(q.hash(Buffer.from('abc'))), ABC);
   assert.equal(q.hexdigest('é'), hex(q.hash(new Uint8Array([0xc3, 0xa9]))));
-  assert.equal(q.implementation(), 'ct');
+  // The SIMD128 module where the engine has it (Node 20 has), unless the
+  // scalar one is forced: one of the constant-time implementations that
+  // module may choose, as the build lists them.
+  const scalar = process.env.QUORIX768_WASM === 'scalar';
+  const choices = (scalar ? process.env.QUORIX_TEST_SCALAR_CHOICES : process.env.QUORIX_TEST_SIMD_CHOICES) ?? '';
+  assert.ok(choices.split(' ').includes(q.implementation()),
+    `${q.implementation()} is not one of the ${scalar ? 'scalar' : 'SIMD'} module's choices '${choices}'`);
   assert.match(q.version(), /^\d+\.\d+\.\d+$/);
 });
 

@@ -3,8 +3,9 @@
 #   run_package_tests.sh PACKAGE_DIR SCRATCH_DIR
 # packs PACKAGE_DIR with npm, installs the tarball into a fresh project in
 # SCRATCH_DIR (with this folder's pinned test tools, from the npm registry),
-# then runs there: Node's test runner on the package, the TypeScript compiler
-# on its declarations, and the page in a headless Chromium.
+# then runs there: Node's test runner on the package (its SIMD128 module,
+# then its scalar one), the TypeScript compiler on its declarations, and the
+# page in a headless Chromium.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -44,3 +45,5 @@ export QUORIX_PAGE_DIR=$scratch/page QUORIX_SCRATCH=$scratch QUORIX_SCREENSHOT=$
 npx tsc -p tsconfig.json
 echo "TypeScript: the declarations check"
 node --test package.test.mjs page.test.mjs
+# The scalar module, forced, passes the same tests.
+QUORIX768_WASM=scalar node --test package.test.mjs

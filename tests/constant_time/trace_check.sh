@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Runs ct_probe on one implementation under a tracer that reports every
 # branch and memory address that depends on a secret, and checks the count.
-#   trace_check.sh <memcheck|msan> <probe> <implementation> <expect> <checksum> [<leak source>]
+#   trace_check.sh <memcheck|msan> <probe> <implementation> <expect> <checksum> [<leak source>...]
 # expect:
 #   clean    zero reports (the constant-time implementations);
 #   flagged  at least one (the others, whose table lookups the tracer must
 #            see: the control that shows the method works);
 #   leak     the probe is linked with hash units built with the injected leak
-#            (QUORIX_INJECTED_LEAK in <leak source>): every report is at its
-#            line, and at least one comes from the implementation's own code.
+#            (QUORIX_INJECTED_LEAK in each <leak source>: the mode's, and any
+#            in the implementation's own code): every report is at one of
+#            their lines, each line is reported, and at least one report
+#            comes from the implementation's own code.
 # The probe's output, a checksum of every digest and MAC, must be <checksum>
 # whatever the implementation and the build.  Exit status 77 (skip) only when
 # the processor cannot run the implementation.
 set -uo pipefail
-tracer=$1 probe=$2 impl=$3 expect=$4 checksum=$5 leak_source=${6:-}
+tracer=$1 probe=$2 impl=$3 expect=$4 checksum=$5
+shift 5
+leak_sources=("$@")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -37,7 +41,7 @@ msan)
     [ $rc -eq 66 ] && [ "$reports" -gt 0 ] && rc=0
     ;;
 *)
-    echo "usage: trace_check.sh <memcheck|msan> <probe> <implementation> <expect> <checksum> [<leak source>]"
+    echo "usage: trace_check.sh <memcheck|msan> <probe> <implementation> <expect> <checksum> [<leak source>...]"
     exit 2
     ;;
 esac
@@ -60,14 +64,21 @@ flagged)
     [ "$reports" -gt 0 ] || { echo "FAIL: the control was not flagged"; exit 1; }
     ;;
 leak)
-    line=$(awk '/QUORIX_INJECTED_LEAK\(/ && !/define/ {print NR; exit}' "$leak_source")
-    file=$(basename "$leak_source")
-    [ -n "$line" ] || { echo "FAIL: no injected leak in $leak_source"; exit 1; }
-    [ "$reports" -gt 0 ] || { echo "FAIL: the injected leak at $file:$line was not reported"; exit 1; }
-    elsewhere=$(grep -v -E "$file:$line[:)]" "$tmp/first")
-    [ -z "$elsewhere" ] || { echo "$elsewhere"; echo "FAIL: reports beside the injected leak"; exit 1; }
-    grep -q "quorix::$impl::" "$tmp/log" ||
-        { head -40 "$tmp/log"; echo "FAIL: no report from $impl's own code"; exit 1; }
-    echo "all at the injected leak, $file:$line"
+    [ "${#leak_sources[@]}" -gt 0 ] || { echo "FAIL: no leak source given"; exit 1; }
+    places=()
+    for source in "${leak_sources[@]}"; do
+        line=$(awk '/QUORIX_INJECTED_LEAK\(/ && !/define/ {print NR; exit}' "$source")
+        file=$(basename "$source")
+        [ -n "$line" ] || { echo "FAIL: no injected leak in $source"; exit 1; }
+        grep -E "$file:$line[:)]" "$tmp/first" >/dev/null ||
+            { sed -n 1,40p "$tmp/log"; echo "FAIL: the injected leak at $file:$line was not reported"; exit 1; }
+        places+=("$file:$line")
+    done
+    pattern=$(IFS='|'; echo "${places[*]}")
+    elsewhere=$(grep -v -E "($pattern)[:)]" "$tmp/first")
+    [ -z "$elsewhere" ] || { echo "$elsewhere"; echo "FAIL: reports beside the injected leaks"; exit 1; }
+    grep "quorix::$impl::" "$tmp/log" >/dev/null ||
+        { sed -n 1,40p "$tmp/log"; echo "FAIL: no report from $impl's own code"; exit 1; }
+    echo "all at the injected leaks: ${places[*]}"
     ;;
 esac
