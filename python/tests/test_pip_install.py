@@ -170,6 +170,7 @@ def test_listing_the_tree_enters_no_link_to_a_folder(tmp_path):
     (elsewhere / "inner" / "file.txt").write_text("not part of the tree\n")
     tree = copy_of_the_tree(tmp_path / "tree")
     (tree / "build" / "windows").mkdir(parents=True)
+    (tree / "build" / "windows" / "CMakeCache.txt").write_text("pruned\n")
     (tree / "build" / "windows" / "z:").symlink_to(elsewhere, target_is_directory=True)
     (tree / "python" / "elsewhere").symlink_to(elsewhere, target_is_directory=True)
 
@@ -182,4 +183,4 @@ def test_listing_the_tree_enters_no_link_to_a_folder(tmp_path):
 
     sources = (tmp_path / "quorix.egg-info" / "SOURCES.txt").read_text().splitlines()
     assert "setup.py" in sources and "python/quorix/__init__.py" in sources
-    assert not [s for s in sources if "elsewhere" in s or s.startswith("build/")]
+    assert not [s for s in sources if "elsewhere" in s or "build/" in s]
