@@ -130,8 +130,8 @@ def test_built_wheel_installs_into_a_fresh_venv(tmp_path, options):
     assert abc.startswith(ABC_PREFIX)
 
 
-# Runs setup.py with its arguments after the first, and writes to the file
-# the first names every folder the run lists, resolved.
+# Runs setup.py with the arguments after its first, then writes every folder
+# the run listed (resolved) to the file the first names.
 RECORD_LISTED_FOLDERS = """
 import os, runpy, sys
 listed = []
