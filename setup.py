@@ -8,6 +8,13 @@ concurrent builds collide and build/ is the CMake presets' folder; unless a
 build folder is given (`--build-base`, `--egg-base`), both go to a temporary
 folder that is removed when the build ends.
 
+MANIFEST.in's `graft .` lists the tree before its `prune`s apply, and
+setuptools' listing follows links to folders: a build for Windows leaves
+build/windows/wine/dosdevices/z: pointing at /, and the listing would walk the
+whole file system (and fail when a /proc entry vanishes under it).  The tree
+is listed without entering links to folders; it holds none of its own, so
+the source distribution and the wheel hold what they did.
+
 Environment: CMAKE_ARGS adds arguments to CMake's configure step (for example
 "-DCMAKE_CXX_COMPILER=clang++"); CMAKE_GENERATOR and
 CMAKE_BUILD_PARALLEL_LEVEL are CMake's own.
@@ -27,6 +34,9 @@ from setuptools import Extension, setup
 from setuptools.command.build import build
 from setuptools.command.build_ext import build_ext
 from setuptools.command.egg_info import egg_info
+
+# After setuptools, so that this is the copy of distutils setuptools uses.
+import distutils.filelist
 
 SOURCE_DIR = Path(__file__).resolve().parent
 
@@ -60,11 +70,32 @@ class BuildOutsideSource(build):
         super().finalize_options()
 
 
+def files_in_tree(top=os.curdir):
+    """The files under top as distutils' findall lists them (relative to top
+    when top is the current folder), without entering links to folders.  A
+    folder or file that vanishes while it is listed is left out."""
+    found = (os.path.join(base, name) for base, _, names in os.walk(top) for name in names)
+    found = [path for path in found if os.path.isfile(path)]
+    if top == os.curdir:
+        found = [os.path.relpath(path, top) for path in found]
+    return found
+
+
 class EggInfoOutsideSource(egg_info):
     def finalize_options(self):
         if self.egg_base is None:
             self.egg_base = scratch_dir()
         super().finalize_options()
+
+    def find_sources(self):
+        # The file list setuptools makes in this step reads the tree through
+        # this one function, for `graft` and `global-include` alike.
+        findall = distutils.filelist.findall
+        distutils.filelist.findall = files_in_tree
+        try:
+            super().find_sources()
+        finally:
+            distutils.filelist.findall = findall
 
 
 class CMakeBuildExt(build_ext):

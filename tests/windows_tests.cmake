@@ -9,7 +9,7 @@
 # valgrind or an ELF object.
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 add_custom_command(OUTPUT ${wine_prefix}/system.reg
-  COMMAND env WINEDEBUG=-all WINEPREFIX=${wine_prefix} WINEDLLOVERRIDES=mscoree,mshtml= wineboot -i
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
   COMMAND env WINEPREFIX=${wine_prefix} wineserver -w
   COMMENT "Making the wine prefix the tests run in")
 add_custom_target(wine_prefix DEPENDS ${wine_prefix}/system.reg)

@@ -12,5 +12,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# wine maps the page Windows keeps at 0x7ffe0000 (the shared user data) at
+# that address.  Without the preloader (Debian's wine64-preloader, only
+# recommended by wine64) nothing reserves it first, and the Linux heap of
+# wine's loader, placed at random up to 1 GiB above the loader at 0x7d000000,
+# now and then covers it: wine then exits with status 1 before the program
+# starts, silently under WINEDEBUG=-all (about one start in ten thousand).  With
+# address-space randomisation off, that heap starts right after the loader,
+# 48 MiB below the page.
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine
-  WINEDLLOVERRIDES=mscoree,mshtml= wine)
+  WINEDLLOVERRIDES=mscoree,mshtml= setarch x86_64 --addr-no-randomize wine)

@@ -5,6 +5,7 @@ passes the module's own tests, and neither build leaves anything in the
 source tree."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import sysconfig
@@ -127,3 +128,59 @@ def test_built_wheel_installs_into_a_fresh_venv(tmp_path, options):
     package, abc = installed_package(python)
     assert package.is_relative_to(tmp_path / "venv")
     assert abc.startswith(ABC_PREFIX)
+
+
+# Runs setup.py with the arguments after its first, then writes every folder
+# the run listed (resolved) to the file the first names.
+RECORD_LISTED_FOLDERS = """
+import os, runpy, sys
+listed = []
+def record(event, args):
+    if event in ("os.scandir", "os.listdir") and isinstance(args[0], (str, bytes)):
+        listed.append(os.path.realpath(os.fsdecode(args[0])))
+sys.addaudithook(record)
+record_file, sys.argv = sys.argv[1], ["setup.py", *sys.argv[2:]]
+try:
+    runpy.run_path("setup.py", run_name="__main__")
+finally:
+    with open(record_file, "w") as f:
+        f.write("\\n".join(listed))
+"""
+
+
+def copy_of_the_tree(target):
+    """The source tree without what builds and checkouts add to it."""
+    left_out = {SOURCE_DIR: {".git", "build", "dist", "output"}, SOURCE_DIR / "rust": {"target"}}
+
+    def ignore(folder, names):
+        made = {n for n in names if n == "__pycache__" or n.endswith(".egg-info")}
+        return made | left_out.get(Path(folder), set())
+
+    shutil.copytree(SOURCE_DIR, target, symlinks=True, ignore=ignore)
+    return target.resolve()
+
+
+# A build for Windows leaves a link to / in the build folder (wine's drive
+# z:); MANIFEST.in's `graft .` lists the tree before its `prune build`.  The
+# listing must not enter a link to a folder: here one to a folder elsewhere.
+def test_listing_the_tree_enters_no_link_to_a_folder(tmp_path):
+    pytest.importorskip("setuptools")
+    elsewhere = (tmp_path / "elsewhere").resolve()
+    (elsewhere / "inner").mkdir(parents=True)
+    (elsewhere / "inner" / "file.txt").write_text("not part of the tree\n")
+    tree = copy_of_the_tree(tmp_path / "tree")
+    (tree / "build" / "windows").mkdir(parents=True)
+    (tree / "build" / "windows" / "CMakeCache.txt").write_text("pruned\n")
+    (tree / "build" / "windows" / "z:").symlink_to(elsewhere, target_is_directory=True)
+    (tree / "python" / "elsewhere").symlink_to(elsewhere, target_is_directory=True)
+
+    record = tmp_path / "listed"
+    run([sys.executable, "-c", RECORD_LISTED_FOLDERS, record, "egg_info",
+         "--egg-base", tmp_path], cwd=tree)
+    listed = set(record.read_text().splitlines())
+    assert str(tree / "python" / "quorix") in listed  # the tree was listed
+    assert not [p for p in listed if Path(p).is_relative_to(elsewhere)]
+
+    sources = (tmp_path / "quorix.egg-info" / "SOURCES.txt").read_text().splitlines()
+    assert "setup.py" in sources and "python/quorix/__init__.py" in sources
+    assert not [s for s in sources if "elsewhere" in s or "build/" in s]
