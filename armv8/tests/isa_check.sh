@@ -16,8 +16,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../common/isa_check.sh"
 
 aese=0 aesmc=0
 check_object() {
-    forbid "moves from vector registers to general registers or flags" "$(matching "$aarch64_leaks")"
-    forbid "instructions beyond ARMv8-A with the AES instructions" "$(matching "^sha512[a-z0-9]* |$aarch64_beyond_v8")"
+    forbid "moves from vector registers to general registers or flags" \
+        "$(matching "$aarch64_leaks")"
+    forbid "instructions beyond ARMv8-A with the AES instructions" \
+        "$(matching "^sha512[a-z0-9]* |$aarch64_beyond_v8")"
     local n m
     n=$(count '^aese ') m=$(count '^aesmc ')
     aese=$((aese + n)) aesmc=$((aesmc + m))
