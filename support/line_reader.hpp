@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -42,7 +43,7 @@ public:
 
     // Of the last line read (given, or the long line that stopped the
     // reading): its number from 1, and whether it was longer than max_line.
-    std::size_t number() const { return number_; }
+    std::uint64_t number() const { return number_; }
     bool too_long() const { return too_long_; }
     // The errno of a failed read, or 0.
     int error() const { return error_; }
@@ -55,7 +56,8 @@ private:
     std::size_t max_line_;
     LongLines long_lines_;
     std::vector<char> buffer_;
-    std::size_t pos_ = 0, end_ = 0, number_ = 0;
+    std::size_t pos_ = 0, end_ = 0;
+    std::uint64_t number_ = 0;  // more lines than a 32-bit size_t counts may come
     bool ended_ = false, too_long_ = false;
     int error_ = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ using LongLines = LineReader::LongLines;
 // line read.
 std::string drain(LineReader &reader) {
     std::string out, line;
-    std::size_t given = 0;
+    std::uint64_t given = 0;
     while (reader.next(line)) {
         given = reader.number();
         out += (reader.too_long() ? "long" : line) + "@" + std::to_string(given) + "|";
