@@ -3,55 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/checksum_line.hpp"
 #include "cli/quote.hpp"
+#include "support/line_reader.hpp"
 #include "support/platform.hpp"
 
 namespace quorix::cli {
-
-LineReader::LineReader(int fd) : fd_(fd), buffer_(1 << 16) {}
-
-bool LineReader::next(std::string &line, bool &too_long) {
-    line.clear();
-    too_long = false;
-    bool any = false;
-    for (;;) {
-        if (pos_ == end_) {
-            if (eof_) return any;
-            const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                eof_ = true;
-                if (n < 0) {
-                    error_ = errno;
-                    return false;
-                }
-                continue;
-            }
-            pos_ = 0;
-            end_ = static_cast<std::size_t>(n);
-        }
-        any = true;
-        const char *start = buffer_.data() + pos_;
-        const void *nl = std::memchr(start, '\n', end_ - pos_);
-        const std::size_t take =
-            nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - start)
-                          : end_ - pos_;
-        if (!too_long && line.size() + take > kMaxLine) {
-            too_long = true;
-            line.clear();
-        }
-        if (!too_long) line.append(start, take);
-        pos_ += take;
-        if (nl != nullptr) {
-            ++pos_;
-            return true;
-        }
-    }
-}
 
 bool CheckCounts::passed(bool strict) const {
     return proper != 0 && matched != 0 && mismatched == 0 && unreadable == 0 &&
@@ -59,6 +22,11 @@ bool CheckCounts::passed(bool strict) const {
 }
 
 namespace {
+
+// A line longer than any checksum line of an openable file can be is
+// malformed, and is not kept: a file without line feeds cannot fill the
+// memory.
+constexpr std::size_t kMaxLine = 16 * 1024;
 
 std::string warning(uint64_t n, const char *one, const char *many) {
     return "WARNING: " + std::to_string(n) + " " + (n == 1 ? one : many);
@@ -139,14 +107,13 @@ bool check_file(const std::string &file, const Options &opt, OrderedJobs &jobs, 
     // The reports run after this function's loop has moved on, so what they
     // share lives on the heap.
     auto counts = std::make_shared<CheckCounts>();
-    LineReader reader(fd);
+    support::LineReader reader(support::LineReader::from_descriptor(fd), kMaxLine,
+                               support::LineReader::LongLines::skip);
     std::string text;
-    bool too_long;
-    uint64_t line_number = 0;
     CheckLine parsed;
-    while (reader.next(text, too_long)) {
-        ++line_number;
-        CheckLineKind kind = too_long
+    while (reader.next(text)) {
+        const uint64_t line_number = reader.number();
+        CheckLineKind kind = reader.too_long()
                                  ? CheckLineKind::malformed
                                  : parse_check_line(text.data(), text.size(), &parsed, &untagged);
         // "-" names standard input, which is already the check file.

@@ -3,10 +3,8 @@
 // the counts that become the summary warnings and the file's verdict.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "cli/checksum_line.hpp"
 #include "cli/options.hpp"
@@ -14,29 +12,6 @@
 #include "cli/output.hpp"
 
 namespace quorix::cli {
-
-// Lines of a check file, without their line feeds.  A line longer than any
-// checksum line of an openable file can be is reported as too long instead
-// of being kept, so a file without line feeds cannot fill the memory.
-class LineReader {
-public:
-    static constexpr std::size_t kMaxLine = 16 * 1024;
-
-    explicit LineReader(int fd);
-
-    // The next line, or false at the end of the input or on a read error.
-    bool next(std::string &line, bool &too_long);
-
-    // The errno of a failed read, or 0.
-    int error() const { return error_; }
-
-private:
-    int fd_;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0, end_ = 0;
-    bool eof_ = false;
-    int error_ = 0;
-};
 
 // What the lines of one check file came to.
 struct CheckCounts {

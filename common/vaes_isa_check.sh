@@ -26,6 +26,8 @@
 #   vaes_isa_check.sh <objdump> [vaes|vaes256] <object files...>
 # (default vaes; a ;-list of objects is split too)
 set -uo pipefail
+# shellcheck source=common/isa_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/isa_check.sh"
 objdump=$1
 shift
 flavour=vaes
@@ -33,7 +35,6 @@ if [ "${1:-}" = vaes ] || [ "${1:-}" = vaes256 ]; then
     flavour=$1
     shift
 fi
-IFS=';' read -r -a objects <<<"$(IFS=';'; echo "$*")"
 
 # AVX-512F instructions a compiler may choose for this code.
 evex_allowed='vmovups|vmovaps|vmovdqa64|vmovdqa32|vmovdqu64|vmovdqu32|vpxorq|vpxord|vpandq|vpandd|vpandnq|vpandnd|vporq|vpord|vpternlogq|vpternlogd|vpaddq|vpaddd|vpsubq|vpsubd|vpsraq|vpsrad|vpsrlq|vpsrld|vpsllq|vpslld|vpshufd|vshufi64x2|vshufi32x4|valignq|valignd|vpermq|vpermd|vpermi2q|vpermt2q|vpunpcklqdq|vpunpckhqdq|vpbroadcastq|vpbroadcastd|vbroadcasti64x4|vbroadcasti32x4|vinserti64x4|vextracti64x4|vinserti32x4|vextracti32x4|vpblendmq|vpblendmd|vaesenc|vpxor|vmovdqa|vmovdqu'
@@ -46,61 +47,40 @@ beyond_avx2='(andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shr
 # flags, and memory accesses whose addresses or masks come from vectors.
 leaks='v?movq[[:space:]]+%[xyz]mm[0-9]+,%r|v?movd[[:space:]]+%[xyz]mm[0-9]+,%e|v?pextr[bwdq]|v?extractps|v?movmskp[sd]|v?pmovmskb|v?ptest|vtestp[sd]|v?u?comis[sd]|cvtt?s[sd]2si|kmov[bwdq][[:space:]]+%k[0-7],%[re]|kortest|ktest|vp?gather|vp?scatter|vp?maskmov'
 
-# GNU objdump wraps long instructions unless told a width; llvm-objdump
-# does not, and writes its operands with a space after each comma.
-width=--insn-width=16
-version=$("$objdump" --version 2>/dev/null)
-grep LLVM <<<"$version" >/dev/null && width=
-failures=0 aesenc=0
-for obj in "${objects[@]}"; do
-    asm=$("$objdump" -d $width "$obj") || { echo "FAIL: cannot disassemble $obj"; exit 1; }
-    name=$(basename "$obj")
-    # One line per instruction: its bytes, a tab, the mnemonic and operands.
-    insns=$(perl -ne 'if (/^\s*[0-9a-f]+:\s+((?:[0-9a-f]{2} )*[0-9a-f]{2})\s*\t\s*(\S.*)$/) {
-        my ($b, $i) = ($1, $2); $i =~ s/\s+/ /g; $i =~ s/, /,/g; $i =~ s/\s*#.*$//; print "$b\t$i\n" }' <<<"$asm")
-    mnemonics=$(cut -f2 <<<"$insns")
-    evex=$(grep -P '^(?:(?:f[23]|66|4[0-9a-f]) )*62 ' <<<"$insns" | cut -f2)
-    bad_aesni=$(grep -E '^v?aes[a-z]*[[:space:]].*%xmm' <<<"$mnemonics")
-    bad_leak=$(grep -E "^($leaks)" <<<"$mnemonics")
-    if [ "$flavour" = vaes ]; then
-        bad_vl=$(grep -E '%[xy]mm' <<<"$evex" | grep -v '%zmm')
-        bad_evex=$(grep -vE "^($evex_allowed)[[:space:]]" <<<"$evex" | grep .)
-        bad_mask=$(grep -E '^k[a-z]+[bdq][[:space:]]' <<<"$mnemonics")
-        kinds=("bad_vl|EVEX on xmm or ymm registers (AVX512VL)"
-               "bad_evex|EVEX instructions outside AVX-512F"
-               "bad_mask|mask instructions beyond AVX-512F's 16-bit forms")
-        wide='%zmm' width_name=zmm
-    else
-        bad_evex=$( (grep . <<<"$evex"; grep -E '%zmm|%k[0-7]' <<<"$mnemonics") | grep -v '^$')
-        bad_beyond=$(grep -E "^($beyond_avx2)[[:space:]]" <<<"$mnemonics")
-        kinds=("bad_evex|AVX-512 (EVEX instructions, zmm or mask registers)"
-               "bad_beyond|instructions beyond AVX2 and VAES")
-        wide='%ymm' width_name=ymm
-    fi
-    kinds+=("bad_aesni|the 128-bit AES-NI round"
-            "bad_leak|moves from vector or mask registers to general registers or flags, or vector-addressed memory")
-    for kind in "${kinds[@]}"; do
-        var=${kind%%|*} what=${kind#*|}
-        if [ -n "${!var}" ]; then
-            echo "FAIL: $name uses $what:"
-            head -10 <<<"${!var}"
-            failures=$((failures + 1))
-        fi
-    done
-    n=$(grep -cE "^vaesenc[[:space:]].*$wide" <<<"$mnemonics")
-    aesenc=$((aesenc + n))
-    echo "$name: $n VAESENC on $width_name, $(grep -c . <<<"$evex") EVEX instructions"
-done
-# One round: four 512-bit or eight 256-bit AES round instructions.
-least=4
-[ "$flavour" = vaes256 ] && least=8
-if [ "$aesenc" -lt "$least" ]; then
-    echo "FAIL: fewer than $least $width_name AES round instructions in the hash units"
-    failures=$((failures + 1))
-fi
-[ "$failures" -eq 0 ] || exit 1
 if [ "$flavour" = vaes ]; then
-    echo "VAES and AVX-512F only; nothing moves from vector registers to general registers or flags"
+    wide='%zmm' width_name=zmm least=4
 else
-    echo "VAES and AVX2 only; nothing moves from vector registers to general registers or flags"
+    wide='%ymm' width_name=ymm least=8
+fi
+
+aesenc=0
+check_object() {
+    local evex n
+    # The EVEX-encoded instructions: 62 after any legacy prefixes.
+    evex=$(awk -F'\t' '$2 ~ /^((f[23]|66|4[0-9a-f]) )*62 / { print $3 }' <<<"$listing")
+    if [ "$flavour" = vaes ]; then
+        forbid "EVEX on xmm or ymm registers (AVX512VL)" \
+            "$(matching '%[xy]mm' "$evex" | grep -v '%zmm')"
+        forbid "EVEX instructions outside AVX-512F" \
+            "$(grep -vE "^($evex_allowed) |^$" <<<"$evex")"
+        forbid "mask instructions beyond AVX-512F's 16-bit forms" "$(matching '^k[a-z]+[bdq] ')"
+    else
+        forbid "AVX-512 (EVEX instructions, zmm or mask registers)" \
+            "$(matching . "$evex"; matching '%zmm|%k[0-7]')"
+        forbid "instructions beyond AVX2 and VAES" "$(matching "^($beyond_avx2) ")"
+    fi
+    forbid "the 128-bit AES-NI round" "$(matching '^v?aes[a-z]* .*%xmm')"
+    forbid "moves from vector or mask registers to general registers or flags, or vector-addressed memory" \
+        "$(matching "^($leaks)")"
+    n=$(count "^vaesenc .*$wide")
+    aesenc=$((aesenc + n))
+    echo "$name: $n VAESENC on $width_name, $(count . "$evex") EVEX instructions"
+}
+isa_check_objects "$objdump" "$@"
+# One round: four 512-bit or eight 256-bit AES round instructions.
+isa_require "$least" "$width_name AES round instructions" "$aesenc"
+if [ "$flavour" = vaes ]; then
+    isa_verdict "VAES and AVX-512F only; nothing moves from vector registers to general registers or flags"
+else
+    isa_verdict "VAES and AVX2 only; nothing moves from vector registers to general registers or flags"
 fi

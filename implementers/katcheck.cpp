@@ -35,6 +35,7 @@
 #include "drng.hpp"
 #include "implementers/hex.hpp"
 #include "quorix/quorix768.h"
+#include "support/line_reader.hpp"
 #include "support/platform.hpp"
 #include "support/program_help.hpp"
 #include "support/standard_descriptors.hpp"
@@ -43,6 +44,7 @@ namespace {
 
 using namespace quorix::implementers;
 namespace platform = quorix::support::platform;
+using quorix::support::LineReader;
 
 constexpr char kName[] = "quorix768_katcheck";
 
@@ -86,6 +88,11 @@ constexpr std::size_t kSeedBytes = 64;
 constexpr uint64_t kLoopBits = 8192;
 constexpr uint64_t kLoopIterations = 1000000;
 constexpr uint64_t kShortMaxBits = 4096;
+// A line longer than this ends the reading of its file: 32 times the longest
+// line the generator writes (KAT_Loop's Msg line, 6 + 2048 bytes), so that
+// records of one's own may be longer, and memory stays bounded whatever the
+// file holds.
+constexpr std::size_t kMaxLine = 65536;
 
 // The suites whose records carry the partial form: their length and seed.
 struct LongSuite {
@@ -541,74 +548,6 @@ private:
     bool trouble_ = false;  // it could not be hashed
 };
 
-// The lines of a file without their line feeds, read a piece at a time:
-// a line longer than kMaxLine ends the reading, so memory stays bounded
-// whatever the file holds.
-class LineSource {
-public:
-    // 32 times the longest line the generator writes (KAT_Loop's Msg line,
-    // 6 + 2048 bytes), so that records of one's own may be longer.
-    static constexpr std::size_t kMaxLine = 65536;
-
-    explicit LineSource(std::FILE *f) : f_(f), buffer_(1 << 16) {}
-
-    // The next line: true, or false at the end of the file, on a read error
-    // (error()) and on a line longer than kMaxLine (too_long()).  A last line
-    // without a line feed is a line.
-    bool next(std::string &line) {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (pos_ == end_) {
-                if (!eof_) {
-                    pos_ = 0;
-                    end_ = std::fread(buffer_.data(), 1, buffer_.size(), f_);
-                    if (end_ == 0) {
-                        eof_ = true;
-                        if (std::ferror(f_)) {
-                            error_ = errno != 0 ? errno : EIO;
-                            return false;
-                        }
-                    }
-                }
-                if (eof_ && pos_ == end_) {
-                    if (any) ++number_;
-                    return any;
-                }
-            }
-            any = true;
-            const char *start = buffer_.data() + pos_;
-            const void *nl = std::memchr(start, '\n', end_ - pos_);
-            const std::size_t take =
-                nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - start)
-                              : end_ - pos_;
-            if (line.size() + take > kMaxLine) {
-                too_long_ = true;
-                ++number_;
-                return false;
-            }
-            line.append(start, take);
-            pos_ += take;
-            if (nl != nullptr) {
-                ++pos_;
-                ++number_;
-                return true;
-            }
-        }
-    }
-
-    std::size_t number() const { return number_; }  // of the last line read
-    bool too_long() const { return too_long_; }
-    int error() const { return error_; }
-
-private:
-    std::FILE *f_;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0, end_ = 0, number_ = 0;
-    bool eof_ = false, too_long_ = false;
-    int error_ = 0;
-};
-
 // One item of a file, in the file's order: a record to check, a malformed
 // record, or the end of the file (its summary, or the reason it could not
 // be read to its end).
@@ -626,7 +565,7 @@ struct Item {
 // record just read, the next record's first line.
 class Parser {
 public:
-    explicit Parser(LineSource &lines) : lines_(lines) {}
+    explicit Parser(LineReader &lines) : lines_(lines) {}
 
     // The next record or malformed record into `item`: true, or false at
     // the end of the file and when it cannot be read further (the source
@@ -757,7 +696,7 @@ private:
         return true;
     }
 
-    LineSource &lines_;
+    LineReader &lines_;
     std::string line_;
     bool held_ = false, ended_ = false;
 };
@@ -847,7 +786,7 @@ private:
         }
         const auto counts = std::make_shared<FileCounts>();
         counts->name = name;
-        LineSource lines(f);
+        LineReader lines(LineReader::from_stream(f), kMaxLine, LineReader::LongLines::stop);
         Parser parser(lines);
         SeenRecords seen;
         for (;;) {
@@ -867,7 +806,7 @@ private:
         if (lines.too_long()) {
             end->item.kind = Item::Kind::unreadable;
             end->item.what = "line " + std::to_string(lines.number()) + " is longer than " +
-                             std::to_string(LineSource::kMaxLine) +
+                             std::to_string(kMaxLine) +
                              " bytes: not a KAT file (no record checked past it)";
         } else if (lines.error() != 0) {
             end->item.kind = Item::Kind::unreadable;

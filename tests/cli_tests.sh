@@ -195,6 +195,20 @@ $P: bad.sum: 5: improperly formatted QUORIX768 checksum line
 $P: WARNING: 2 lines are improperly formatted
 " -c -w bad.sum
 
+# Check lines are read up to 16384 bytes: a line of exactly that length is
+# a checksum line (its name is too long to open), one byte more is
+# malformed and is not kept, and the lines after it are read on.
+at_limit=$(printf "%$((16384 - ${#A} - 2))s" "" | tr ' ' x)
+printf '%s  abc\n%s  %s\n%s  %sx\n%s  abc\n' "$A" "$A" "$at_limit" "$A" "$at_limit" "$A" >long.sum
+t "check: a line at the length limit and one byte over it" 1 "abc: OK
+$at_limit: FAILED open or read
+abc: OK
+" "$P: $at_limit: File name too long
+$P: long.sum: 3: improperly formatted QUORIX768 checksum line
+$P: WARNING: 1 line is improperly formatted
+$P: WARNING: 1 listed file could not be read
+" -c -w long.sum
+
 printf '%s  a b\n%s  abc\n%s  empty\n' "$E" "$E" "$E" >mismatch.sum
 t "check: mismatches" 1 "a b: FAILED
 abc: FAILED

@@ -9,43 +9,22 @@
 #    the message words go from memory straight into them, so no branch and no
 #    memory address can depend on either.
 # At least 16 AESE and 16 AESMC show that the hash code was disassembled.
-#   armv8_isa_check.sh <objdump> <object files...>   (a ;-list is split too)
+#   isa_check.sh <objdump> <object files...>   (a ;-list is split too)
 set -uo pipefail
-objdump=$1
-shift
-IFS=';' read -r -a objects <<<"$(IFS=';'; echo "$*")"
+# shellcheck source=common/isa_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../common/isa_check.sh"
 
-# Moves from vector registers into general-purpose registers or flags.
-leaks='(umov|smov|mov)[[:space:]]+[wx][0-9]+,[[:space:]]*v[0-9]+\.|fmov[[:space:]]+[wx][0-9]+,|fcvt[a-z]*[[:space:]]+[wx][0-9]+,|[su]cvtf[[:space:]]+[wx]|fc(cmp|cmpe|mp|mpe)[[:space:]]'
-later='^(eor3|bcax|rax1|xar|sha512[a-z0-9]*|sm3[a-z0-9]*|sm4[a-z]*)[[:space:]]|[[:space:],]z[0-9]+\.|[[:space:],]p[0-9]+/'
-
-failures=0 aese=0 aesmc=0
-for obj in "${objects[@]}"; do
-    asm=$("$objdump" -d "$obj") || { echo "FAIL: cannot disassemble $obj"; exit 1; }
-    name=$(basename "$obj")
-    # One line per instruction: the mnemonic and operands, comments dropped.
-    insns=$(perl -ne 'if (/^\s*[0-9a-f]+:\s+[0-9a-f]{8}\s+(\S.*)$/) {
-        my $i = $1; $i =~ s/\s*\/\/.*$//; $i =~ s/\s+/ /g; print "$i\n" }' <<<"$asm")
-    # shellcheck disable=SC2034  # both are read through ${!var} below
-    bad_leak=$(grep -E "^($leaks)" <<<"$insns")
-    # shellcheck disable=SC2034
-    bad_later=$(grep -E "$later" <<<"$insns")
-    for kind in "bad_leak|moves from vector registers to general registers or flags" \
-                "bad_later|instructions beyond ARMv8-A with the AES instructions"; do
-        var=${kind%%|*} what=${kind#*|}
-        if [ -n "${!var}" ]; then
-            echo "FAIL: $name uses $what:"
-            head -10 <<<"${!var}"
-            failures=$((failures + 1))
-        fi
-    done
-    n=$(grep -cE '^aese ' <<<"$insns") m=$(grep -cE '^aesmc ' <<<"$insns")
+aese=0 aesmc=0
+check_object() {
+    forbid "moves from vector registers to general registers or flags" \
+        "$(matching "$aarch64_leaks")"
+    forbid "instructions beyond ARMv8-A with the AES instructions" \
+        "$(matching "^sha512[a-z0-9]* |$aarch64_beyond_v8")"
+    local n m
+    n=$(count '^aese ') m=$(count '^aesmc ')
     aese=$((aese + n)) aesmc=$((aesmc + m))
-    echo "$name: $n AESE, $m AESMC, $(grep -c . <<<"$insns") instructions"
-done
-if [ "$aese" -lt 16 ] || [ "$aesmc" -lt 16 ]; then
-    echo "FAIL: fewer than 16 AESE and AESMC in the hash units"
-    failures=$((failures + 1))
-fi
-[ "$failures" -eq 0 ] || exit 1
-echo "AArch64 with the AES instructions only; nothing moves from vector registers to general registers or flags"
+    echo "$name: $n AESE, $m AESMC, $(count .) instructions"
+}
+isa_check_objects "$@"
+isa_require 16 "AESE and AESMC" "$aese" "$aesmc"
+isa_verdict "AArch64 with the AES instructions only; nothing moves from vector registers to general registers or flags"

@@ -18,54 +18,28 @@
 # the AES instruction and that the hash code was disassembled.
 #   isa_check.sh <objdump> <object files...>   (a ;-list is split too)
 set -uo pipefail
-objdump=$1
-shift
-IFS=';' read -r -a objects <<<"$(IFS=';'; echo "$*")"
+# shellcheck source=common/isa_check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../common/isa_check.sh"
 
 # Moves into general-purpose registers or the condition register.
-leaks='(mfvsr[a-z]*|mfvr[a-z]*|mffpr[a-z]*|vextu[bhw][lr]x|vextract[a-z]*m|vcntmb[a-z]*|v[a-z]*\.|xvcmp[a-z]*\.|fcmp[uo]|xscmp[a-z]*|x[sv]t(div|sqrt)[sd]p|ft(div|sqrt)|mcrfs)'
+leaks='^(mfvsr[a-z]*|mfvr[a-z]*|mffpr[a-z]*|vextu[bhw][lr]x|vextract[a-z]*m|vcntmb[a-z]*|v[a-z]*\.|xvcmp[a-z]*\.|fcmp[uo]|xscmp[a-z]*|x[sv]t(div|sqrt)[sd]p|ft(div|sqrt)|mcrfs)( |$)'
 
-# One line per instruction: "address<TAB>mnemonic operands".
-instructions() {
-    perl -ne 'if (/^\s*([0-9a-f]+):\s+(?:[0-9a-f]{2} ){3}[0-9a-f]{2}\s+(\S.*)$/) {
-        my ($a, $i) = ($1, $2); $i =~ s/\s*#.*$//; $i =~ s/\s+/ /g; print "$a\t$i\n" }'
-}
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0 vcipher=0
-for obj in "${objects[@]}"; do
-    name=$(basename "$obj")
-    "$objdump" -d "$obj" >"$tmp/latest.asm" || { echo "FAIL: cannot disassemble $obj"; exit 1; }
-    "$objdump" -d -M power8 "$obj" >"$tmp/power8.asm" ||
-        { echo "FAIL: cannot disassemble $obj for POWER8"; exit 1; }
-    instructions <"$tmp/latest.asm" >"$tmp/latest"
-    instructions <"$tmp/power8.asm" >"$tmp/power8"
+vcipher=0
+check_object() {
+    local power8 later n
+    disassemble power8 "$1" -M power8 || { echo "FAIL: cannot disassemble $1 for POWER8"; exit 1; }
     # An instruction at an address where the POWER8 disassembly has none.
-    # shellcheck disable=SC2034  # read through ${!var} below
-    bad_later=$(perl -e 'my %p8;
-        open(my $f, "<", $ARGV[0]) or die; while (<$f>) { chomp; my ($a, $i) = split /\t/, $_, 2; $p8{$a} = $i }
-        open(my $g, "<", $ARGV[1]) or die; while (<$g>) { chomp; my ($a, $i) = split /\t/, $_, 2;
-            print "$i\n" if $i !~ /^\.long / && (!exists $p8{$a} || $p8{$a} =~ /^\.long /) }' \
-        "$tmp/power8" "$tmp/latest") || { echo "FAIL: cannot compare the disassemblies of $obj"; exit 1; }
-    # shellcheck disable=SC2034
-    bad_leak=$(cut -f2 "$tmp/latest" | grep -E "^$leaks( |$)")
-    for kind in "bad_later|instructions beyond POWER8 (ISA 2.07)" \
-                "bad_leak|moves from vector registers to general registers or the condition register"; do
-        var=${kind%%|*} what=${kind#*|}
-        if [ -n "${!var}" ]; then
-            echo "FAIL: $name uses $what:"
-            sed -n 1,10p <<<"${!var}"
-            failures=$((failures + 1))
-        fi
-    done
-    n=$(cut -f2 "$tmp/latest" | grep -cE '^vcipher ')
+    later=$(awk -F'\t' 'NR == FNR { p8[$1] = $3; next }
+        $3 !~ /^\.long / && (!($1 in p8) || p8[$1] ~ /^\.long /) { print $3 }' \
+        <(printf '%s\n' "$power8") - <<<"$listing") ||
+        { echo "FAIL: cannot compare the disassemblies of $1"; exit 1; }
+    forbid "instructions beyond POWER8 (ISA 2.07)" "$later"
+    forbid "moves from vector registers to general registers or the condition register" \
+        "$(matching "$leaks")"
+    n=$(count '^vcipher ')
     vcipher=$((vcipher + n))
-    echo "$name: $n vcipher, $(grep -c . "$tmp/latest") instructions"
-done
-if [ "$vcipher" -lt 16 ]; then
-    echo "FAIL: fewer than 16 vcipher in the hash units"
-    failures=$((failures + 1))
-fi
-[ "$failures" -eq 0 ] || exit 1
-echo "POWER8 with the vector crypto facility only; nothing moves from vector registers to general registers or the condition register"
+    echo "$name: $n vcipher, $(count .) instructions"
+}
+isa_check_objects "$@"
+isa_require 16 vcipher "$vcipher"
+isa_verdict "POWER8 with the vector crypto facility only; nothing moves from vector registers to general registers or the condition register"
