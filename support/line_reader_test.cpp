@@ -3,7 +3,7 @@
 // between lines), a line exactly at the limit and one byte over it in both
 // ways of treating long lines, a last line without a line feed, and read
 // errors, which give no line they cut short; then the descriptor and stream
-// sources on a pipe, a file and a directory (a read error).
+// sources on files and a directory (a read error).
 #include "support/line_reader.hpp"
 
 #include <fcntl.h>
@@ -139,16 +139,14 @@ private:
 };
 
 TEST(LineReaderSources, ADescriptorsLinesAndReadError) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    // Written whole before the reads, in pieces that split lines.
-    for (const char *piece : {"ab", "c\nde", "\n", "fgh"})
-        ASSERT_EQ(write(ends[1], piece, std::strlen(piece)),
-                  static_cast<ssize_t>(std::strlen(piece)));
-    close(ends[1]);
-    LineReader piped(LineReader::from_descriptor(ends[0]), 4, LongLines::skip);
-    EXPECT_EQ(drain(piped), "abc@1|de@2|fgh@3|end@3");
-    close(ends[0]);
+    // A file rather than a pipe: WebAssembly's pipes never report their end,
+    // and a file gives the reader the same bytes.
+    const TemporaryFile file("abc\nde\nfgh");
+    const int descriptor = open(file.path(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    LineReader whole(LineReader::from_descriptor(descriptor), 4, LongLines::skip);
+    EXPECT_EQ(drain(whole), "abc@1|de@2|fgh@3|end@3");
+    close(descriptor);
 
     const int folder = open("/", O_RDONLY);
     ASSERT_GE(folder, 0);
