@@ -364,25 +364,39 @@ interrupted)
     echo "skipped: this env cannot reset a signal to its default action (coreutils 8.31 or later)"
     exit 77
   }
+  command -v flock >/dev/null || {
+    echo "skipped: no flock program (util-linux) to see the writer's lock"
+    exit 77
+  }
   ref_2_12=$ref/output/KAT_2_12_Quorix_768.txt
   # The temporary files of KAT_Loop in output/, hidden ones of that exact form.
   loop_temporaries() { ls -A output 2>/dev/null | grep -E '^\.KAT_Loop_Quorix_768\.txt\.[A-Za-z0-9]{6}$'; }
   # A writer: KAT_Loop in the background on the reference implementation
   # (seconds of work), with the signals' default actions (a shell starts
-  # background commands with SIGINT ignored).  It is stopped as soon as its
-  # temporary file appears, so that it is surely still going.
+  # background commands with SIGINT ignored).  It is stopped once its
+  # temporary file is there and locked, so that it is surely still going and
+  # every other run sees the file in use.  A file seen before its lock is
+  # fair game for another run's clean-up, so the writer, stopped, is asked
+  # for the lock: a shared lock refused (status 3) means it holds it; one
+  # granted is given back at once, and the writer goes on for a moment.
   start_writer() {
     QUORIX_KAT_TESTS=KAT_Loop QUORIX768_IMPL=ref env --default-signal=HUP,INT,TERM "$prog" \
       >writer_out.txt 2>writer_err.txt &
     writer=$!
     writer_temp=
+    local locked=
     for _ in $(seq 6000); do
-      writer_temp=$(loop_temporaries) && break
+      if writer_temp=$(loop_temporaries); then
+        kill -STOP "$writer" 2>/dev/null
+        flock -n -E 3 -s 0 <"output/$writer_temp" 2>/dev/null
+        [ $? -eq 3 ] && locked=yes && break
+        kill -CONT "$writer" 2>/dev/null
+      fi
       kill -0 "$writer" 2>/dev/null || break
       sleep 0.01
     done
     kill -STOP "$writer" 2>/dev/null
-    [ -n "$writer_temp" ] || fail "no temporary file of KAT_Loop while it was written: $(ls -A output 2>&1)"
+    [ -n "$locked" ] || fail "no locked temporary file of KAT_Loop while it was written: $(ls -A output 2>&1)"
   }
   # end_writer <signal>: sends it; the writer must end by that signal.
   end_writer() {
