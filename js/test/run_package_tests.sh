@@ -20,11 +20,12 @@ cp "$here/package.json" "$here/package-lock.json" "$here/tsconfig.json" "$here"/
 cd "$scratch"
 # The test tools come from the npm registry, pinned by package-lock.json.
 # Should npm fail, its log is shown, and under it one line that says
-# whether the registry could not be reached at all.
+# whether the registry could not be reached at all (ENOTCACHED: npm is kept
+# offline and its cache lacks what the lock file names).
 registry=$(npm config get registry)
 if ! npm ci --no-audit --no-fund --loglevel=error >npm-ci.log 2>&1; then
     cat npm-ci.log >&2
-    if grep -E 'ENOTFOUND|ECONNREFUSED|ECONNRESET|ETIMEDOUT|EAI_AGAIN|EHOSTUNREACH|ENETUNREACH|network' npm-ci.log >/dev/null; then
+    if grep -E 'ENOTCACHED|ENOTFOUND|ECONNREFUSED|ECONNRESET|ETIMEDOUT|EAI_AGAIN|EHOSTUNREACH|ENETUNREACH|network' npm-ci.log >/dev/null; then
         echo "js_package: the npm registry ($registry) could not be reached: the package's tests install their tools (playwright-core, typescript) from it with npm ci" >&2
     else
         echo "js_package: npm ci could not install the package's test tools (playwright-core, typescript); npm's log is above" >&2
