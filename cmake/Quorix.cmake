@@ -403,6 +403,35 @@ function(quorix_implementation_tests)
   endif()
 endfunction()
 
+# quorix_isa_check_fixture(<test> SOURCE <source> EXPECT <regex>
+#                          [HASH_FLAGS] [OPTIONS <flags>])
+# In an implementation's tests/ folder: the row's instruction check must see
+# the faults it is for.  SOURCE is built as an object, never linked, with
+# OPTIONS, and under HASH_FLAGS as the row's hash units are (their flags and
+# the row's namespace); the row's ISA_CHECK then reads it, and its output
+# must match EXPECT.  Nothing where the row has no check, nor in sanitizer
+# builds, whose instrumented units are not what ships.
+function(quorix_isa_check_fixture test)
+  cmake_parse_arguments(PARSE_ARGV 1 Q "HASH_FLAGS" "SOURCE;EXPECT" "OPTIONS")
+  get_property(check GLOBAL PROPERTY QUORIX_${QUORIX_ROW}_ISA_CHECK)
+  if(NOT check OR QUORIX_SANITIZE)
+    return()
+  endif()
+  set(fixture quorix_${test}_fixture)
+  add_library(${fixture} OBJECT ${Q_SOURCE})
+  if(Q_HASH_FLAGS)
+    get_property(isa GLOBAL PROPERTY QUORIX_${QUORIX_ROW}_HASH_ISA)
+    target_link_libraries(${fixture} PRIVATE quorix_internal)
+    target_compile_options(${fixture} PRIVATE ${QUORIX_HASH_UNIT_FLAGS} ${isa})
+    target_compile_definitions(${fixture} PRIVATE QUORIX_ROW_NAMESPACE=${QUORIX_ROW})
+  endif()
+  target_compile_options(${fixture} PRIVATE ${Q_OPTIONS})
+  list(POP_FRONT check script)
+  add_test(NAME ${test}
+    COMMAND bash ${script} ${CMAKE_OBJDUMP} ${check} "$<TARGET_OBJECTS:${fixture}>")
+  set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "${Q_EXPECT}")
+endfunction()
+
 # quorix_add_implementation_test_folders(): from tests/, once the test
 # binaries and programs exist, every built implementation's tests/ folder,
 # with QUORIX_ROW set to its name.
